@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: MIT
+#include "file_translator.h"
+
+#include "qt_dialogs.h"
+#include "translation_run.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int padding = 5;  // above and below every widget
+
+template <typename Widget, typename... Args>
+Widget* place(QVBoxLayout& layout, Args&&... args) {
+    auto* widget = new Widget(std::forward<Args>(args)...);
+    layout.addWidget(widget, 0, Qt::AlignHCenter);
+    return widget;
+}
+
+}  // namespace
+
+FileTranslator::FileTranslator(QWidget& root_window, std::unique_ptr<TranslationClient> client,
+                               std::unique_ptr<Dialogs> dialogs)
+    : translator(std::move(client)), root(root_window),
+      m_dialogs(dialogs ? std::move(dialogs) : std::make_unique<QtDialogs>(&root_window)) {
+    root.setWindowTitle(u"File Translator"_s);
+    root.resize(400, 250);
+
+    auto* layout = new QVBoxLayout(&root);
+    layout->setContentsMargins(0, padding, 0, padding);
+    layout->setSpacing(2 * padding);
+    select_input_button = place<QPushButton>(*layout, u"Select Input Files"_s);
+    select_output_button = place<QPushButton>(*layout, u"Select Output Folder"_s);
+    language_label = place<QLabel>(*layout, u"Enter Target Language Code:"_s);
+    language_entry = place<QLineEdit>(*layout);
+    translate_button = place<QPushButton>(*layout, u"Translate"_s);
+    layout->addStretch();  // widgets stay at the top, as a column
+
+    QObject::connect(select_input_button, &QPushButton::clicked, &root, [this] { select_input_files(); });
+    QObject::connect(select_output_button, &QPushButton::clicked, &root, [this] { select_output_folder(); });
+    QObject::connect(translate_button, &QPushButton::clicked, &root, [this] { translate(); });
+}
+
+void FileTranslator::select_input_files() {
+    input_files = m_dialogs->choose_input_files();
+}
+
+void FileTranslator::select_output_folder() {
+    output_folder = m_dialogs->choose_output_folder();
+}
+
+void FileTranslator::translate() {
+    run_translation({language_entry->text(), input_files, output_folder}, *translator, *m_dialogs);
+}

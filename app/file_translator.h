@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "dialogs.h"
+#include "translation_client.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+// The application on its one window: two selections made through the choosers, a target
+// language typed in, and the translation run behind the Translate button. Its state is plain
+// members; only select_input_files and select_output_folder change the selections.
+class FileTranslator {
+public:
+    // Dresses root and builds its widgets. Without dialogs, the toolkit's own are used.
+    FileTranslator(QWidget& root, std::unique_ptr<TranslationClient> translator,
+                   std::unique_ptr<Dialogs> dialogs = nullptr);
+    Q_DISABLE_COPY_MOVE(FileTranslator)
+
+    void select_input_files();
+    void select_output_folder();
+    void translate();
+
+    const std::unique_ptr<TranslationClient> translator;
+    QWidget& root;
+    QStringList input_files;
+    QString output_folder;
+    QPushButton* select_input_button;
+    QPushButton* select_output_button;
+    QLabel* language_label;
+    QLineEdit* language_entry;
+    QPushButton* translate_button;
+
+private:
+    std::unique_ptr<Dialogs> m_dialogs;
+};

@@ -1,0 +1,75 @@
+// SPDX-License-Identifier: MIT
+#include "text_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+[[noreturn]] void fail(const QString& action, const QString& path, const QString& reason) {
+    throw FileError(u"Could not %1 “%2”: %3"_s.arg(action, QDir::toNativeSeparators(path), reason));
+}
+
+}  // namespace
+
+std::optional<QString> decode_utf8_strictly(QByteArrayView bytes) {
+    // Stateless: a sequence cut off at the end is an error, not a state kept for more bytes.
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom |
+                                                       QStringConverter::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError()) return std::nullopt;
+    return text;
+}
+
+QString with_lf_line_ends(QString text) {
+    return text.replace("\r\n"_L1, "\n"_L1).replace(u'\r', u'\n');
+}
+
+QString with_platform_line_ends(QString text) {
+#ifdef Q_OS_WIN
+    text.replace(u'\n', "\r\n"_L1);
+#endif
+    return text;
+}
+
+bool has_lone_surrogate(QStringView text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            ++i;
+        } else if (c.isSurrogate()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+QString read_text_file(const QString& path) {
+    if (QFileInfo(path).isDir()) fail(u"read"_s, path, u"it is a folder, not a file."_s);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) fail(u"read"_s, path, file.errorString() + u'.');
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) fail(u"read"_s, path, file.errorString() + u'.');
+    file.close();
+    std::optional<QString> text = decode_utf8_strictly(bytes);
+    if (!text) fail(u"read"_s, path, u"it is not valid UTF-8 text."_s);
+    return with_lf_line_ends(std::move(*text));
+}
+
+void write_text_file(const QString& path, const QString& text) {
+    if (has_lone_surrogate(text)) {
+        fail(u"write"_s, path,
+             u"the translated text holds a character that cannot be written as UTF-8."_s);
+    }
+    const QByteArray bytes = with_platform_line_ends(text).toUtf8();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) fail(u"write"_s, path, file.errorString() + u'.');
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
+        fail(u"write"_s, path, file.errorString() + u'.');
+    }
+}

@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "failure.h"
+
+#include <QByteArrayView>
+#include <QString>
+#include <optional>
+
+// A file could not be read or written; the description names the file and the reason.
+class FileError : public Failure {
+public:
+    using Failure::Failure;
+};
+
+// Reads a whole UTF-8 text file: strict decoding, a leading byte-order mark kept as U+FEFF,
+// CR LF and lone CR read as LF. Throws FileError.
+QString read_text_file(const QString& path);
+
+// Creates or replaces a file with text in UTF-8 without a byte-order mark, each LF written as
+// the platform's line end. The file is replaced only once all of it is written, so a failure
+// leaves an existing file as it was. Throws FileError.
+void write_text_file(const QString& path, const QString& text);
+
+// The text rules the two above are made of.
+std::optional<QString> decode_utf8_strictly(QByteArrayView bytes);
+QString with_lf_line_ends(QString text);
+QString with_platform_line_ends(QString text);
+bool has_lone_surrogate(QStringView text);

@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class Dialogs;
+class TranslationClient;
+
+// What one press of Translate works on.
+struct RunRequest {
+    QString language_entry;  // the target language as typed
+    QStringList input_files;
+    QString output_folder;
+};
+
+// Translates each input file, in order, into the output folder, and tells the outcome in one
+// message box. Never throws: every failure ends the run with its box.
+void run_translation(const RunRequest& request, TranslationClient& translator, Dialogs& dialogs);
+
+// The output folder, "/", then the input path's part after its last "/".
+QString output_path_for(const QString& output_folder, const QString& input_file);

@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <exception>
+
+// A failure with a description written for the user, shown as is in a message box.
+class Failure : public std::exception {
+public:
+    explicit Failure(QString description)
+        : m_description(std::move(description)), m_what(m_description.toUtf8()) {}
+
+    const QString& description() const noexcept { return m_description; }
+    const char* what() const noexcept override { return m_what.constData(); }
+
+private:
+    QString m_description;
+    QByteArray m_what;
+};
+
+// The translation service could not give a translation.
+class TranslationFailure : public Failure {
+public:
+    using Failure::Failure;
+};

@@ -1,0 +1,172 @@
+// SPDX-License-Identifier: MIT
+#include "language_table.h"
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// ISO 639-1 codes with their English names, then the regional forms people type.
+const Language standard_rows[] = {
+    {u"af"_s, u"afrikaans"_s, u"afr"_s, u""_s},
+    {u"sq"_s, u"albanian"_s, u"sqi"_s, u""_s},
+    {u"am"_s, u"amharic"_s, u"amh"_s, u""_s},
+    {u"ar"_s, u"arabic"_s, u"ara"_s, u""_s},
+    {u"hy"_s, u"armenian"_s, u"hye"_s, u""_s},
+    {u"as"_s, u"assamese"_s, u"asm"_s, u""_s},
+    {u"az"_s, u"azerbaijani"_s, u"aze"_s, u""_s},
+    {u"ba"_s, u"bashkir"_s, u"bak"_s, u""_s},
+    {u"eu"_s, u"basque"_s, u"eus"_s, u""_s},
+    {u"be"_s, u"belarusian"_s, u"bel"_s, u""_s},
+    {u"bn"_s, u"bengali"_s, u"ben"_s, u""_s},
+    {u"bs"_s, u"bosnian"_s, u"bos"_s, u""_s},
+    {u"br"_s, u"breton"_s, u"bre"_s, u""_s},
+    {u"bg"_s, u"bulgarian"_s, u"bul"_s, u""_s},
+    {u"my"_s, u"burmese"_s, u"mya"_s, u""_s},
+    {u"ca"_s, u"catalan"_s, u"cat"_s, u""_s},
+    {u"ny"_s, u"chichewa"_s, u"nya"_s, u""_s},
+    {u"zh"_s, u"chinese"_s, u"zho"_s, u""_s},
+    {u"co"_s, u"corsican"_s, u"cos"_s, u""_s},
+    {u"hr"_s, u"croatian"_s, u"hrv"_s, u""_s},
+    {u"cs"_s, u"czech"_s, u"ces"_s, u""_s},
+    {u"da"_s, u"danish"_s, u"dan"_s, u""_s},
+    {u"nl"_s, u"dutch"_s, u"nld"_s, u""_s},
+    {u"en"_s, u"english"_s, u"eng"_s, u""_s},
+    {u"eo"_s, u"esperanto"_s, u"epo"_s, u""_s},
+    {u"et"_s, u"estonian"_s, u"est"_s, u""_s},
+    {u"fo"_s, u"faroese"_s, u"fao"_s, u""_s},
+    {u"fj"_s, u"fijian"_s, u"fij"_s, u""_s},
+    {u"fi"_s, u"finnish"_s, u"fin"_s, u""_s},
+    {u"fr"_s, u"french"_s, u"fra"_s, u""_s},
+    {u"fy"_s, u"western frisian"_s, u"fry"_s, u""_s},
+    {u"gl"_s, u"galician"_s, u"glg"_s, u""_s},
+    {u"ka"_s, u"georgian"_s, u"kat"_s, u""_s},
+    {u"de"_s, u"german"_s, u"deu"_s, u""_s},
+    {u"el"_s, u"greek"_s, u"ell"_s, u""_s},
+    {u"gn"_s, u"guarani"_s, u"grn"_s, u""_s},
+    {u"gu"_s, u"gujarati"_s, u"guj"_s, u""_s},
+    {u"ht"_s, u"haitian creole"_s, u"hat"_s, u""_s},
+    {u"ha"_s, u"hausa"_s, u"hau"_s, u""_s},
+    {u"he"_s, u"hebrew"_s, u"heb"_s, u""_s},
+    {u"hi"_s, u"hindi"_s, u"hin"_s, u""_s},
+    {u"hu"_s, u"hungarian"_s, u"hun"_s, u""_s},
+    {u"is"_s, u"icelandic"_s, u"isl"_s, u""_s},
+    {u"ig"_s, u"igbo"_s, u"ibo"_s, u""_s},
+    {u"id"_s, u"indonesian"_s, u"ind"_s, u""_s},
+    {u"ia"_s, u"interlingua"_s, u"ina"_s, u""_s},
+    {u"ga"_s, u"irish"_s, u"gle"_s, u""_s},
+    {u"it"_s, u"italian"_s, u"ita"_s, u""_s},
+    {u"ja"_s, u"japanese"_s, u"jpn"_s, u""_s},
+    {u"jv"_s, u"javanese"_s, u"jav"_s, u""_s},
+    {u"kn"_s, u"kannada"_s, u"kan"_s, u""_s},
+    {u"kk"_s, u"kazakh"_s, u"kaz"_s, u""_s},
+    {u"km"_s, u"khmer"_s, u"khm"_s, u""_s},
+    {u"rw"_s, u"kinyarwanda"_s, u"kin"_s, u""_s},
+    {u"ky"_s, u"kyrgyz"_s, u"kir"_s, u""_s},
+    {u"ko"_s, u"korean"_s, u"kor"_s, u""_s},
+    {u"ku"_s, u"kurdish"_s, u"kur"_s, u""_s},
+    {u"lo"_s, u"lao"_s, u"lao"_s, u""_s},
+    {u"la"_s, u"latin"_s, u"lat"_s, u""_s},
+    {u"lv"_s, u"latvian"_s, u"lav"_s, u""_s},
+    {u"ln"_s, u"lingala"_s, u"lin"_s, u""_s},
+    {u"lt"_s, u"lithuanian"_s, u"lit"_s, u""_s},
+    {u"lb"_s, u"luxembourgish"_s, u"ltz"_s, u""_s},
+    {u"mk"_s, u"macedonian"_s, u"mkd"_s, u""_s},
+    {u"mg"_s, u"malagasy"_s, u"mlg"_s, u""_s},
+    {u"ms"_s, u"malay"_s, u"msa"_s, u""_s},
+    {u"ml"_s, u"malayalam"_s, u"mal"_s, u""_s},
+    {u"mt"_s, u"maltese"_s, u"mlt"_s, u""_s},
+    {u"mi"_s, u"maori"_s, u"mri"_s, u""_s},
+    {u"mr"_s, u"marathi"_s, u"mar"_s, u""_s},
+    {u"mn"_s, u"mongolian"_s, u"mon"_s, u""_s},
+    {u"ne"_s, u"nepali"_s, u"nep"_s, u""_s},
+    {u"se"_s, u"northern sami"_s, u"sme"_s, u""_s},
+    {u"no"_s, u"norwegian"_s, u"nor"_s, u""_s},
+    {u"nb"_s, u"norwegian bokmål"_s, u"nob"_s, u""_s},
+    {u"nn"_s, u"norwegian nynorsk"_s, u"nno"_s, u""_s},
+    {u"oc"_s, u"occitan"_s, u"oci"_s, u""_s},
+    {u"or"_s, u"odia"_s, u"ori"_s, u""_s},
+    {u"om"_s, u"oromo"_s, u"orm"_s, u""_s},
+    {u"ps"_s, u"pashto"_s, u"pus"_s, u""_s},
+    {u"fa"_s, u"persian"_s, u"fas"_s, u""_s},
+    {u"pl"_s, u"polish"_s, u"pol"_s, u""_s},
+    {u"pt"_s, u"portuguese"_s, u"por"_s, u""_s},
+    {u"pa"_s, u"punjabi"_s, u"pan"_s, u""_s},
+    {u"qu"_s, u"quechua"_s, u"que"_s, u""_s},
+    {u"ro"_s, u"romanian"_s, u"ron"_s, u""_s},
+    {u"rm"_s, u"romansh"_s, u"roh"_s, u""_s},
+    {u"ru"_s, u"russian"_s, u"rus"_s, u""_s},
+    {u"sm"_s, u"samoan"_s, u"smo"_s, u""_s},
+    {u"sa"_s, u"sanskrit"_s, u"san"_s, u""_s},
+    {u"sc"_s, u"sardinian"_s, u"srd"_s, u""_s},
+    {u"gd"_s, u"scottish gaelic"_s, u"gla"_s, u""_s},
+    {u"sr"_s, u"serbian"_s, u"srp"_s, u""_s},
+    {u"sn"_s, u"shona"_s, u"sna"_s, u""_s},
+    {u"sd"_s, u"sindhi"_s, u"snd"_s, u""_s},
+    {u"si"_s, u"sinhala"_s, u"sin"_s, u""_s},
+    {u"sk"_s, u"slovak"_s, u"slk"_s, u""_s},
+    {u"sl"_s, u"slovenian"_s, u"slv"_s, u""_s},
+    {u"so"_s, u"somali"_s, u"som"_s, u""_s},
+    {u"st"_s, u"southern sotho"_s, u"sot"_s, u""_s},
+    {u"es"_s, u"spanish"_s, u"spa"_s, u""_s},
+    {u"su"_s, u"sundanese"_s, u"sun"_s, u""_s},
+    {u"sw"_s, u"swahili"_s, u"swa"_s, u""_s},
+    {u"sv"_s, u"swedish"_s, u"swe"_s, u""_s},
+    {u"tl"_s, u"tagalog"_s, u"tgl"_s, u""_s},
+    {u"tg"_s, u"tajik"_s, u"tgk"_s, u""_s},
+    {u"ta"_s, u"tamil"_s, u"tam"_s, u""_s},
+    {u"tt"_s, u"tatar"_s, u"tat"_s, u""_s},
+    {u"te"_s, u"telugu"_s, u"tel"_s, u""_s},
+    {u"th"_s, u"thai"_s, u"tha"_s, u""_s},
+    {u"bo"_s, u"tibetan"_s, u"bod"_s, u""_s},
+    {u"ti"_s, u"tigrinya"_s, u"tir"_s, u""_s},
+    {u"to"_s, u"tongan"_s, u"ton"_s, u""_s},
+    {u"tr"_s, u"turkish"_s, u"tur"_s, u""_s},
+    {u"tk"_s, u"turkmen"_s, u"tuk"_s, u""_s},
+    {u"ug"_s, u"uyghur"_s, u"uig"_s, u""_s},
+    {u"uk"_s, u"ukrainian"_s, u"ukr"_s, u""_s},
+    {u"ur"_s, u"urdu"_s, u"urd"_s, u""_s},
+    {u"uz"_s, u"uzbek"_s, u"uzb"_s, u""_s},
+    {u"vi"_s, u"vietnamese"_s, u"vie"_s, u""_s},
+    {u"cy"_s, u"welsh"_s, u"cym"_s, u""_s},
+    {u"wo"_s, u"wolof"_s, u"wol"_s, u""_s},
+    {u"xh"_s, u"xhosa"_s, u"xho"_s, u""_s},
+    {u"yi"_s, u"yiddish"_s, u"yid"_s, u""_s},
+    {u"yo"_s, u"yoruba"_s, u"yor"_s, u""_s},
+    {u"zu"_s, u"zulu"_s, u"zul"_s, u""_s},
+    {u"an"_s, u"aragonese"_s, u"arg"_s, u""_s},
+    {u"cv"_s, u"chuvash"_s, u"chv"_s, u""_s},
+    {u"kv"_s, u"komi"_s, u"kom"_s, u""_s},
+    {u"os"_s, u"ossetian"_s, u"oss"_s, u""_s},
+    {u"zh-cn"_s, u"chinese (simplified)"_s, u"zho"_s, u"cn"_s},
+    {u"zh-tw"_s, u"chinese (traditional)"_s, u"zho"_s, u"tw"_s},
+    {u"pt-br"_s, u"portuguese (brazil)"_s, u"por"_s, u"br"_s},
+    {u"pt-pt"_s, u"portuguese (portugal)"_s, u"por"_s, u"pt"_s},
+    {u"en-us"_s, u"english (united states)"_s, u"eng"_s, u"us"_s},
+    {u"en-gb"_s, u"english (united kingdom)"_s, u"eng"_s, u"gb"_s},
+    {u"es-419"_s, u"spanish (latin america)"_s, u"spa"_s, u"419"_s},
+    {u"fr-ca"_s, u"french (canada)"_s, u"fra"_s, u"ca"_s},
+    {u"ca-valencia"_s, u"valencian"_s, u"cat"_s, u"valencia"_s},
+};
+
+}  // namespace
+
+const LanguageTable& LanguageTable::standard() {
+    static const LanguageTable table{standard_rows};
+    return table;
+}
+
+const Language* LanguageTable::find(QStringView text) const {
+    auto it = std::ranges::find_if(m_rows, [&](const Language& row) {
+        return row.code == text || row.name == text;
+    });
+    return it == m_rows.end() ? nullptr : &*it;
+}
+
+const Language* LanguageTable::find_iso639_3(QStringView code) const {
+    auto it = std::ranges::find_if(m_rows, [&](const Language& row) {
+        return row.iso639_3 == code && row.variant.isEmpty();
+    });
+    return it == m_rows.end() ? nullptr : &*it;
+}

@@ -1,0 +1,119 @@
+// SPDX-License-Identifier: MIT
+#include "text_layout.h"
+
+#include <QTextBoundaryFinder>
+#include <unicode/uchar.h>
+
+namespace {
+
+bool is_line_break(char16_t c) {
+    return c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f' || c == u'\u0085' ||
+           c == u'\u2028' || c == u'\u2029';
+}
+
+// The end of the next slice of a long line that starts at start: the last sentence boundary
+// within limit characters, else the last word boundary, else limit characters on (never
+// inside a surrogate pair).
+qsizetype cut_end(QTextBoundaryFinder& sentences, QTextBoundaryFinder& words, qsizetype start,
+                  qsizetype limit) {
+    const qsizetype end = start + limit;
+    for (QTextBoundaryFinder* finder : {&sentences, &words}) {
+        finder->setPosition(end);
+        const qsizetype boundary = finder->isAtBoundary() ? end : finder->toPreviousBoundary();
+        if (boundary > start) return boundary;
+    }
+    const QString& line = sentences.string();
+    return line[end - 1].isHighSurrogate() && limit > 1 ? end - 1 : end;
+}
+
+QStringView without_layout(QStringView text) {
+    while (!text.isEmpty() && TextLayout::is_layout(text.front().unicode())) text = text.sliced(1);
+    while (!text.isEmpty() && TextLayout::is_layout(text.back().unicode())) text.chop(1);
+    return text;
+}
+
+}  // namespace
+
+bool TextLayout::is_layout(char16_t c) {
+    // White space, plus controls and the byte-order mark: services drop or replace them.
+    return u_isUWhiteSpace(c) || c < 0x20 || c == 0x7F || c == 0xFEFF;
+}
+
+TextLayout::TextLayout(const QString& text, qsizetype max_piece_chars) : m_text(text) {
+    Q_ASSERT(max_piece_chars > 0);
+    qsizetype line_start = 0;
+    while (line_start < m_text.size()) {
+        qsizetype line_end = line_start;
+        while (line_end < m_text.size() && !is_line_break(m_text[line_end].unicode())) ++line_end;
+        if (line_end < m_text.size()) ++line_end;  // the break belongs to its line
+        if (line_end - line_start <= max_piece_chars) {
+            add_slice(line_start, line_end);
+        } else {
+            const QString line = m_text.sliced(line_start, line_end - line_start);
+            QTextBoundaryFinder sentences(QTextBoundaryFinder::Sentence, line);
+            QTextBoundaryFinder words(QTextBoundaryFinder::Word, line);
+            for (qsizetype start = 0; start < line.size();) {
+                const qsizetype end = line.size() - start <= max_piece_chars
+                                          ? line.size()
+                                          : cut_end(sentences, words, start, max_piece_chars);
+                add_slice(line_start + start, line_start + end);
+                start = end;
+            }
+        }
+        line_start = line_end;
+    }
+
+    qsizetype piece_chars = 0;
+    for (const Span& core : m_cores) {
+        const qsizetype size = core.end - core.begin;
+        if (m_piece_sizes.empty() || piece_chars + 1 + size > max_piece_chars) {
+            m_piece_sizes.push_back(0);
+            piece_chars = -1;  // no line break before a piece's first core
+        }
+        ++m_piece_sizes.back();
+        piece_chars += 1 + size;
+    }
+}
+
+void TextLayout::add_slice(qsizetype begin, qsizetype end) {
+    const QStringView slice = QStringView(m_text).sliced(begin, end - begin);
+    const QStringView content = without_layout(slice);
+    if (content.isEmpty()) return;
+    const qsizetype core_begin = begin + (content.data() - slice.data());
+    m_cores.push_back({core_begin, core_begin + content.size()});
+}
+
+QStringView TextLayout::core(qsizetype index) const {
+    const Span& span = m_cores[static_cast<size_t>(index)];
+    return QStringView(m_text).sliced(span.begin, span.end - span.begin);
+}
+
+QStringList TextLayout::piece_texts() const {
+    QStringList texts;
+    texts.reserve(static_cast<qsizetype>(m_piece_sizes.size()));
+    qsizetype next = 0;
+    for (qsizetype size : m_piece_sizes) {
+        QString piece;
+        for (qsizetype i = next; i < next + size; ++i) {
+            if (i > next) piece += u'\n';
+            piece += core(i);
+        }
+        texts.append(piece);
+        next += size;
+    }
+    return texts;
+}
+
+QString TextLayout::assemble(const QStringList& translated_cores) const {
+    Q_ASSERT(translated_cores.size() == core_count());
+    QString text;
+    qsizetype copied = 0;  // m_text is copied up to here
+    for (qsizetype i = 0; i < core_count(); ++i) {
+        const Span& span = m_cores[static_cast<size_t>(i)];
+        text += QStringView(m_text).sliced(copied, span.begin - copied);
+        text += without_layout(translated_cores[i]);
+        copied = span.end;
+    }
+    text += QStringView(m_text).sliced(copied);
+    return text;
+}

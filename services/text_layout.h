@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+// A text taken apart into the parts a translation service should see (one line of content
+// each, called cores) and the layout around them (indentation, trailing blanks, line breaks,
+// blank lines), so the layout can be put back exactly whatever the service does to white space.
+//
+// Cores are grouped into pieces of at most max_piece_chars characters, counting one line
+// break between cores; a line longer than that is cut at a sentence, else a word boundary.
+class TextLayout {
+public:
+    TextLayout(const QString& text, qsizetype max_piece_chars);
+
+    qsizetype core_count() const { return static_cast<qsizetype>(m_cores.size()); }
+    QStringView core(qsizetype index) const;
+
+    // How many consecutive cores each piece holds.
+    const std::vector<qsizetype>& piece_sizes() const { return m_piece_sizes; }
+
+    // The cores of each piece joined by line breaks: the texts to send.
+    QStringList piece_texts() const;
+
+    // The text with each core replaced by the matching translated core (one per core, in
+    // order), stripped of the white space the service put around it.
+    QString assemble(const QStringList& translated_cores) const;
+
+    // True for the characters that count as layout rather than content.
+    static bool is_layout(char16_t c);
+
+private:
+    // Positions in m_text; the text between two cores is layout and is copied as it is.
+    struct Span {
+        qsizetype begin;
+        qsizetype end;
+    };
+
+    void add_slice(qsizetype begin, qsizetype end);
+
+    QString m_text;
+    std::vector<Span> m_cores;
+    std::vector<qsizetype> m_piece_sizes;
+};

@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "failure.h"
+#include "language_table.h"
+
+#include <QString>
+#include <memory>
+
+// Translates whole texts into a target language through some machine-translation service.
+class TranslationClient {
+public:
+    virtual ~TranslationClient() = default;
+
+    // Translates text into target_language, a code or a name of languages(). The source
+    // language is found by the client. Throws TranslationFailure with a description the user
+    // can act on.
+    virtual QString translate(const QString& text, const QString& target_language) = 0;
+
+    // The languages a target may be given in, by lower-case code or name.
+    virtual const LanguageTable& languages() const = 0;
+};
+
+// The client the program uses, reaching the service named by the FILE_TRANSLATOR_URL setting.
+// Contacts nothing: the service is first asked at the first translation.
+std::unique_ptr<TranslationClient> create_translation_client();

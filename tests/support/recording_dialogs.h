@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "dialogs.h"
+
+#include <QList>
+
+// Dialogs that answer with prepared choices and record every message box.
+class RecordingDialogs final : public Dialogs {
+public:
+    struct Box {
+        enum Kind { Error, Information } kind;
+        QString title;
+        QString text;
+        bool operator==(const Box&) const = default;
+    };
+
+    QStringList choose_input_files() override { return next_input_files; }
+    QString choose_output_folder() override { return next_output_folder; }
+    void show_error(const QString& title, const QString& text) override {
+        boxes.append({Box::Error, title, text});
+    }
+    void show_information(const QString& title, const QString& text) override {
+        boxes.append({Box::Information, title, text});
+    }
+
+    QStringList next_input_files;
+    QString next_output_folder;
+    QList<Box> boxes;
+};
+
+inline char* toString(const RecordingDialogs::Box& box) {
+    const char* kind = box.kind == RecordingDialogs::Box::Error ? "error" : "information";
+    return qstrdup(QStringLiteral("%1 box \"%2\": \"%3\"")
+                       .arg(QLatin1String(kind), box.title, box.text)
+                       .toUtf8()
+                       .constData());
+}

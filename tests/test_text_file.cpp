@@ -1,0 +1,106 @@
+// SPDX-License-Identifier: MIT
+#include "text_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void write_bytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray read_bytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+}  // namespace
+
+class TestTextFile : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        m_dir.emplace();  // a fresh folder for every case
+        QVERIFY(m_dir->isValid());
+    }
+
+    void reads_bom_and_crlf() {
+        const QString path = m_dir->filePath(u"in.txt"_s);
+        write_bytes(path, "\xef\xbb\xbfHello\r\nWorld\rEnd"_ba);
+        QCOMPARE(read_text_file(path), u"\ufeffHello\nWorld\nEnd"_s);
+    }
+
+    void read_failures_name_file_and_reason_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing") << u"missing.txt"_s << u"No such file"_s;
+        QTest::newRow("folder") << u"folder.txt"_s << u"folder"_s;
+        QTest::newRow("invalid UTF-8") << u"latin1.txt"_s << u"not valid UTF-8"_s;
+    }
+    void read_failures_name_file_and_reason() {
+        QFETCH(QString, name);
+        QFETCH(QString, reason);
+        QVERIFY(QDir(m_dir->path()).mkpath(u"folder.txt"_s));
+        write_bytes(m_dir->filePath(u"latin1.txt"_s), "caf\xe9"_ba);
+        const QString path = m_dir->filePath(name);
+        try {
+            read_text_file(path);
+            QFAIL("no error");
+        } catch (const FileError& error) {
+            QVERIFY2(error.description().contains(QDir::toNativeSeparators(path)), qPrintable(error.description()));
+            QVERIFY2(error.description().contains(reason), qPrintable(error.description()));
+        }
+    }
+
+    void writes_utf8_without_bom_and_replaces() {
+        const QString path = m_dir->filePath(u"out.txt"_s);
+        write_bytes(path, "an older and much longer content"_ba);
+        write_text_file(path, u"\u00e9t\u00e9\nhiver\r"_s);
+#ifdef Q_OS_WIN
+        QCOMPARE(read_bytes(path), "\xc3\xa9t\xc3\xa9\r\nhiver\r"_ba);
+#else
+        QCOMPARE(read_bytes(path), "\xc3\xa9t\xc3\xa9\nhiver\r"_ba);
+#endif
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{u"out.txt"_s});
+    }
+
+    void failed_write_keeps_existing_file() {
+        const QString path = m_dir->filePath(u"out.txt"_s);
+        write_bytes(path, "keep me"_ba);
+        QVERIFY_THROWS_EXCEPTION(FileError, write_text_file(path, u"bad "_s + QChar(0xD800)));
+        QCOMPARE(read_bytes(path), "keep me"_ba);
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{u"out.txt"_s});
+    }
+
+    void write_failures_name_file_data() {
+        QTest::addColumn<QString>("relative");
+        QTest::newRow("folder missing") << u"nowhere/out.txt"_s;
+        QTest::newRow("folder is a file") << u"plain/out.txt"_s;
+    }
+    void write_failures_name_file() {
+        QFETCH(QString, relative);
+        write_bytes(m_dir->filePath(u"plain"_s), "x"_ba);
+        const QString path = m_dir->filePath(relative);
+        try {
+            write_text_file(path, u"text"_s);
+            QFAIL("no error");
+        } catch (const FileError& error) {
+            QVERIFY2(error.description().contains(QDir::toNativeSeparators(path)), qPrintable(error.description()));
+        }
+    }
+
+private:
+    std::optional<QTemporaryDir> m_dir;
+};
+
+QTEST_GUILESS_MAIN(TestTextFile)
+#include "test_text_file.moc"

@@ -1,0 +1,84 @@
+// SPDX-License-Identifier: MIT
+#include "text_layout.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QStringList cores_of(const TextLayout& layout) {
+    QStringList cores;
+    for (qsizetype i = 0; i < layout.core_count(); ++i) cores.append(layout.core(i).toString());
+    return cores;
+}
+
+}  // namespace
+
+class TestTextLayout : public QObject {
+    Q_OBJECT
+
+private slots:
+    void taken_apart_and_put_back_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qsizetype>("max_piece_chars");
+        QTest::newRow("empty") << QString() << qsizetype(50);
+        QTest::newRow("white space only") << u" \n\t\n\n  "_s << qsizetype(50);
+        QTest::newRow("layout around lines")
+            << u"\n\n  Title  \n\n\tIndented line.\nNext line\n\n\n"_s << qsizetype(50);
+        QTest::newRow("no final newline") << u"one\ntwo"_s << qsizetype(50);
+        QTest::newRow("CR LF and other breaks") << u"a\r\nb\u2028c\u2029d\u0085e\ff\vg"_s << qsizetype(50);
+        QTest::newRow("byte-order mark and controls") << u"\ufeffHello\u0001\n\u001fthere"_s << qsizetype(50);
+        QTest::newRow("long line at sentences") << u"  One sentence. Another one here. And a third.\n"_s
+                                                << qsizetype(20);
+        QTest::newRow("long line at words") << u"alpha beta gamma delta epsilon zeta eta"_s << qsizetype(12);
+        QTest::newRow("long word cut hard") << QString(37, u'x') << qsizetype(10);
+        QTest::newRow("surrogate pairs at the cut") << QString(u"\U0001F600"_s).repeated(9) << qsizetype(5);
+        QTest::newRow("one character pieces") << u"ab c\n d"_s << qsizetype(1);
+        QTest::newRow("many short lines") << u"line\n"_s.repeated(40) << qsizetype(23);
+    }
+    void taken_apart_and_put_back() {
+        QFETCH(QString, text);
+        QFETCH(qsizetype, max_piece_chars);
+        const TextLayout layout(text, max_piece_chars);
+        const QStringList cores = cores_of(layout);
+        QCOMPARE(layout.assemble(cores), text);
+
+        qsizetype in_pieces = 0;
+        for (qsizetype size : layout.piece_sizes()) in_pieces += size;
+        QCOMPARE(in_pieces, cores.size());
+        const QStringList pieces = layout.piece_texts();
+        QCOMPARE(pieces.size(), qsizetype(layout.piece_sizes().size()));
+        for (const QString& piece : pieces) QVERIFY2(piece.size() <= max_piece_chars, qPrintable(piece));
+        for (const QString& core : cores) {
+            QVERIFY(!core.isEmpty());
+            QVERIFY(!TextLayout::is_layout(core.front().unicode()));
+            QVERIFY(!TextLayout::is_layout(core.back().unicode()));
+            QVERIFY(!core.contains(u'\n'));
+            QVERIFY(!core.front().isLowSurrogate() && !core.back().isHighSurrogate());
+        }
+    }
+
+    void layout_survives_a_service_that_moves_white_space() {
+        const QString text = u"\n  Hello world.  \n\n\tGood  day.\nBye\n"_s;
+        const TextLayout layout(text, 5000);
+        QStringList translated;
+        for (const QString& core : cores_of(layout)) translated.append(u"\u00a0 "_s + core.toUpper() + u"\t\n"_s);
+        QCOMPARE(layout.assemble(translated), u"\n  HELLO WORLD.  \n\n\tGOOD  DAY.\nBYE\n"_s);
+    }
+
+    void cuts_where_a_reader_would() {
+        QCOMPARE(cores_of(TextLayout(u"One sentence. Another one here. And a third."_s, 20)),
+                 (QStringList{u"One sentence."_s, u"Another one here."_s, u"And a third."_s}));
+        QCOMPARE(cores_of(TextLayout(u"alpha beta gamma delta"_s, 12)),
+                 (QStringList{u"alpha beta"_s, u"gamma delta"_s}));
+    }
+
+    void pieces_group_whole_lines() {
+        const TextLayout layout(u"aaaa\nbbbb\n\ncccc\ndddd"_s, 10);
+        QCOMPARE(layout.piece_texts(), (QStringList{u"aaaa\nbbbb"_s, u"cccc\ndddd"_s}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTextLayout)
+#include "test_text_layout.moc"

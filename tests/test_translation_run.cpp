@@ -1,0 +1,201 @@
+// SPDX-License-Identifier: MIT
+#include "fake_translation_client.h"
+#include "recording_dialogs.h"
+#include "translation_run.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+using Box = RecordingDialogs::Box;
+
+namespace {
+
+const Box success{Box::Information, u"Success"_s, u"Files translated successfully."_s};
+const Box invalid_language{Box::Error, u"Invalid Language"_s, u"Please enter a valid language code."_s};
+
+}  // namespace
+
+class TestTranslationRun : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        m_dir.emplace();
+        QVERIFY(m_dir->isValid());
+        QVERIFY(QDir(m_dir->path()).mkpath(u"in"_s));
+        QVERIFY(QDir(m_dir->path()).mkpath(u"out"_s));
+        m_client = FakeTranslationClient();
+        m_dialogs = RecordingDialogs();
+    }
+
+    void translates_each_file_in_order() {
+        const QStringList inputs{input(u"b.txt"_s, "second\n"_ba), input(u"a.txt"_s, "first"_ba),
+                                 input(u"notes.md"_s, "third"_ba)};
+        write(out(u"a.txt"_s), "an older translation that is longer"_ba);
+        run(u"  FR \t"_s, inputs);
+        QCOMPARE(m_dialogs.boxes, QList<Box>{success});
+        QCOMPARE(m_client.calls.size(), 3);
+        QCOMPARE(m_client.calls[0].text, u"second\n"_s);
+        QCOMPARE(m_client.calls[1].text, u"first"_s);
+        QCOMPARE(m_client.calls[2].text, u"third"_s);
+        for (const auto& call : std::as_const(m_client.calls)) QCOMPARE(call.target_language, u"fr"_s);
+        QCOMPARE(read(out(u"b.txt"_s)), "SECOND\n"_ba);
+        QCOMPARE(read(out(u"a.txt"_s)), "FIRST"_ba);
+        QCOMPARE(read(out(u"notes.md"_s)), "THIRD"_ba);
+    }
+
+    void language_name_is_sent_as_typed_lower_case() {
+        run(u"German"_s, {input(u"a.txt"_s, "x"_ba)});
+        QCOMPARE(m_dialogs.boxes, QList<Box>{success});
+        QCOMPARE(m_client.calls.at(0).target_language, u"german"_s);
+    }
+
+    void invalid_language_touches_nothing_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("with_files");
+        QTest::newRow("empty") << QString() << true;
+        QTest::newRow("blank") << u" \u3000\t"_s << true;
+        QTest::newRow("unknown") << u"klingon"_s << true;
+        QTest::newRow("code with inner blank") << u"e s"_s << true;
+        QTest::newRow("no files chosen") << u"xx"_s << false;
+    }
+    void invalid_language_touches_nothing() {
+        QFETCH(QString, typed);
+        QFETCH(bool, with_files);
+        const QStringList inputs = with_files ? QStringList{input(u"a.txt"_s, "x"_ba)} : QStringList{};
+        run(typed, inputs, u""_s);  // the language is checked even before the folder
+        QCOMPARE(m_dialogs.boxes, QList<Box>{invalid_language});
+        QVERIFY(m_client.calls.isEmpty());
+        QCOMPARE(read(m_dir->filePath(u"in/a.txt"_s)), with_files ? "x"_ba : "<missing>"_ba);
+    }
+
+    void no_files_is_success_at_once() {
+        run(u"es"_s, {}, QString());
+        QCOMPARE(m_dialogs.boxes, QList<Box>{success});
+        QVERIFY(m_client.calls.isEmpty());
+    }
+
+    void files_without_output_folder_are_refused() {
+        run(u"es"_s, {input(u"a.txt"_s, "x"_ba)}, QString());
+        QCOMPARE(m_dialogs.boxes,
+                 (QList<Box>{{Box::Error, u"No Output Folder"_s, u"Please select an output folder."_s}}));
+        QVERIFY(m_client.calls.isEmpty());
+    }
+
+    void translation_failure_ends_the_batch() {
+        write(out(u"b.txt"_s), "older b"_ba);
+        m_client.fail_marker = u"FAIL"_s;
+        run(u"es"_s, {input(u"a.txt"_s, "one"_ba), input(u"b.txt"_s, "FAIL"_ba), input(u"c.txt"_s, "three"_ba)});
+        QCOMPARE(m_dialogs.boxes, (QList<Box>{{Box::Error, u"Translation Error"_s, m_client.failure}}));
+        QCOMPARE(m_client.calls.size(), 2);
+        QCOMPARE(read(out(u"a.txt"_s)), "ONE"_ba);
+        QCOMPARE(read(out(u"b.txt"_s)), "older b"_ba);
+        QCOMPARE(read(out(u"c.txt"_s)), "<missing>"_ba);
+    }
+
+    void empty_description_is_shown_as_it_is() {
+        m_client.fail_marker = u"FAIL"_s;
+        m_client.failure = QString();
+        run(u"es"_s, {input(u"a.txt"_s, "FAIL"_ba)});
+        QCOMPARE(m_dialogs.boxes, (QList<Box>{{Box::Error, u"Translation Error"_s, QString()}}));
+    }
+
+    void text_reaches_client_with_lf_and_bom() {
+        run(u"es"_s, {input(u"a.txt"_s, "\xef\xbb\xbfone\r\ntwo\rthree\r\n"_ba), input(u"e.txt"_s, ""_ba)});
+        QCOMPARE(m_client.calls.at(0).text, u"\ufeffone\ntwo\nthree\n"_s);
+        QCOMPARE(m_client.calls.at(1).text, QString());  // an empty file is still asked for
+        QCOMPARE(read(out(u"e.txt"_s)), ""_ba);
+        QCOMPARE(m_dialogs.boxes, QList<Box>{success});
+    }
+
+    void file_faults_end_the_run_with_a_file_error_data() {
+        QTest::addColumn<QString>("second_input");  // relative to the test folder
+        QTest::addColumn<QString>("output_folder");
+        QTest::addColumn<QString>("named");          // the file the box must name
+        QTest::addColumn<bool>("first_written");
+        QTest::newRow("input missing") << u"in/gone.txt"_s << u"out"_s << u"in/gone.txt"_s << true;
+        QTest::newRow("input is a folder") << u"in/folder.txt"_s << u"out"_s << u"in/folder.txt"_s << true;
+        QTest::newRow("input not UTF-8") << u"in/latin1.txt"_s << u"out"_s << u"in/latin1.txt"_s << true;
+        QTest::newRow("output folder missing") << u"in/b.txt"_s << u"nowhere"_s << u"nowhere/a.txt"_s << false;
+        QTest::newRow("output folder is a file") << u"in/b.txt"_s << u"in/b.txt"_s << u"in/b.txt/a.txt"_s << false;
+        QTest::newRow("text cannot be encoded") << u"in/lone.txt"_s << u"out"_s << u"out/lone.txt"_s << true;
+    }
+    void file_faults_end_the_run_with_a_file_error() {
+        QFETCH(QString, second_input);
+        QFETCH(QString, output_folder);
+        QFETCH(QString, named);
+        QFETCH(bool, first_written);
+        QVERIFY(QDir(m_dir->path()).mkpath(u"in/folder.txt"_s));
+        input(u"latin1.txt"_s, "caf\xe9"_ba);
+        input(u"b.txt"_s, "b"_ba);
+        input(u"lone.txt"_s, "LONE"_ba);
+        write(out(u"lone.txt"_s), "older lone"_ba);
+        m_client.answer = [](const QString& text) {
+            return text == "LONE"_L1 ? QString(QChar(0xD800)) : text.toUpper();
+        };
+
+        const QStringList inputs{input(u"a.txt"_s, "a"_ba), m_dir->filePath(second_input), input(u"c.txt"_s, "c"_ba)};
+        run(u"es"_s, inputs, m_dir->filePath(output_folder));
+        QCOMPARE(m_dialogs.boxes.size(), 1);
+        QCOMPARE(m_dialogs.boxes[0].title, u"File Error"_s);
+        QVERIFY2(m_dialogs.boxes[0].text.contains(QDir::toNativeSeparators(m_dir->filePath(named))),
+                 qPrintable(m_dialogs.boxes[0].text));
+        QCOMPARE(read(out(u"a.txt"_s)), first_written ? "A"_ba : "<missing>"_ba);
+        QCOMPARE(read(out(u"c.txt"_s)), "<missing>"_ba);
+        QCOMPARE(read(out(u"lone.txt"_s)), "older lone"_ba);
+        QCOMPARE(QDir(m_dir->filePath(u"out"_s)).entryList(QDir::Files | QDir::Hidden).size(),
+                 first_written ? 2 : 1);  // no temporary file left behind
+    }
+
+    void output_into_the_inputs_folder() {
+        m_client.answer = [](const QString& text) { return text + u'!'; };
+        const QStringList inputs{input(u"a.txt"_s, "a"_ba), input(u"b.txt"_s, "b"_ba)};
+        run(u"es"_s, inputs, m_dir->filePath(u"in"_s));
+        QCOMPARE(read(inputs[0]), "a!"_ba);
+        QCOMPARE(read(inputs[1]), "b!"_ba);
+        // A second press translates what the first one wrote.
+        run(u"es"_s, inputs, m_dir->filePath(u"in"_s));
+        QCOMPARE(read(inputs[0]), "a!!"_ba);
+        QCOMPARE(m_dialogs.boxes, (QList<Box>{success, success}));
+    }
+
+    void failure_in_the_inputs_folder_keeps_the_input() {
+        m_client.answer = [](const QString&) { return QString(QChar(0xDC00)); };
+        const QStringList inputs{input(u"a.txt"_s, "precious"_ba)};
+        run(u"es"_s, inputs, m_dir->filePath(u"in"_s));
+        QCOMPARE(m_dialogs.boxes.at(0).title, u"File Error"_s);
+        QCOMPARE(read(inputs[0]), "precious"_ba);
+        QCOMPARE(QDir(m_dir->filePath(u"in"_s)).entryList(QDir::Files | QDir::Hidden), QStringList{u"a.txt"_s});
+    }
+
+private:
+    void run(const QString& typed, const QStringList& inputs, std::optional<QString> folder = std::nullopt) {
+        run_translation({typed, inputs, folder.value_or(m_dir->filePath(u"out"_s))}, m_client, m_dialogs);
+    }
+    QString input(const QString& name, const QByteArray& bytes) {
+        const QString path = m_dir->filePath(u"in/"_s + name);
+        write(path, bytes);
+        return path;
+    }
+    QString out(const QString& name) const { return m_dir->filePath(u"out/"_s + name); }
+    static void write(const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(bytes), bytes.size());
+    }
+    static QByteArray read(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : "<missing>"_ba;
+    }
+
+    std::optional<QTemporaryDir> m_dir;
+    FakeTranslationClient m_client;
+    RecordingDialogs m_dialogs;
+};
+
+QTEST_GUILESS_MAIN(TestTranslationRun)
+#include "test_translation_run.moc"
