@@ -26,7 +26,8 @@ Widget* place(QVBoxLayout& layout, Args&&... args) {
 
 FileTranslator::FileTranslator(QWidget& root_window, std::unique_ptr<TranslationClient> client,
                                std::unique_ptr<Dialogs> dialogs)
-    : translator(std::move(client)), root(root_window),
+    : translator(std::move(client)),
+      root(root_window),
       m_dialogs(dialogs ? std::move(dialogs) : std::make_unique<QtDialogs>(&root_window)) {
     root.setWindowTitle(u"File Translator"_s);
     root.resize(400, 250);
@@ -41,8 +42,10 @@ FileTranslator::FileTranslator(QWidget& root_window, std::unique_ptr<Translation
     translate_button = place<QPushButton>(*layout, u"Translate"_s);
     layout->addStretch();  // widgets stay at the top, as a column
 
-    QObject::connect(select_input_button, &QPushButton::clicked, &root, [this] { select_input_files(); });
-    QObject::connect(select_output_button, &QPushButton::clicked, &root, [this] { select_output_folder(); });
+    QObject::connect(select_input_button, &QPushButton::clicked, &root,
+                     [this] { select_input_files(); });
+    QObject::connect(select_output_button, &QPushButton::clicked, &root,
+                     [this] { select_output_folder(); });
     QObject::connect(translate_button, &QPushButton::clicked, &root, [this] { translate(); });
 }
 

@@ -17,7 +17,8 @@ QString normalize_target_language(const QString& typed) {
     icu::UnicodeString text(reinterpret_cast<const char16_t*>(typed.utf16()),
                             static_cast<int32_t>(typed.size()));
     int32_t begin = 0;
-    while (begin < text.length() && is_trimmed(text.char32At(begin))) begin = text.moveIndex32(begin, 1);
+    while (begin < text.length() && is_trimmed(text.char32At(begin)))
+        begin = text.moveIndex32(begin, 1);
     int32_t end = text.length();
     while (end > begin && is_trimmed(text.char32At(end - 1))) end = text.moveIndex32(end, -1);
     icu::UnicodeString trimmed(text, begin, end - begin);

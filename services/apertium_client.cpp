@@ -68,13 +68,16 @@ QString ApertiumClient::display_name(const QString& apertium_code) const {
 QString ApertiumClient::translate(const QString& text, const QString& target_language) {
     const Language* target = languages().find(target_language);
     if (!target) {
-        throw TranslationFailure(u"“%1” is not a language this program knows."_s.arg(target_language));
+        throw TranslationFailure(
+            u"“%1” is not a language this program knows."_s.arg(target_language));
     }
     const QUrl& endpoint = m_settings.endpoint;
-    if (!endpoint.isValid() || (endpoint.scheme() != "http"_L1 && endpoint.scheme() != "https"_L1)) {
+    if (!endpoint.isValid() ||
+        (endpoint.scheme() != "http"_L1 && endpoint.scheme() != "https"_L1)) {
         throw TranslationFailure(
             u"The translation service address “%1” is not an http or https address. "
-            "Set FILE_TRANSLATOR_URL to the address of an Apertium APY server."_s.arg(endpoint_text()));
+            "Set FILE_TRANSLATOR_URL to the address of an Apertium APY server."_s.arg(
+                endpoint_text()));
     }
 
     const TextLayout layout(text, m_settings.max_piece_chars);
@@ -108,7 +111,8 @@ QString ApertiumClient::translate(const QString& text, const QString& target_lan
         for (qsizetype index : lines_moved) texts.append(layout.core(index).toString());
         const QStringList results = post_translations(langpair, texts);
         for (size_t i = 0; i < lines_moved.size(); ++i) {
-            cores[lines_moved[i]] = QString(results[static_cast<qsizetype>(i)]).replace(u'\n', u' ');
+            cores[lines_moved[i]] =
+                QString(results[static_cast<qsizetype>(i)]).replace(u'\n', u' ');
         }
     }
     return layout.assemble(cores);
@@ -130,16 +134,17 @@ std::optional<QString> ApertiumClient::choose_source(const QString& text, const 
     }
 
     const QString target_name = display_name(apertium_target);
-    const QString what = detected_name.isEmpty()
-                             ? u"The language of the text could not be told"_s
-                             : u"The text looks like %1"_s.arg(detected_name);
+    const QString what = detected_name.isEmpty() ? u"The language of the text could not be told"_s
+                                                 : u"The text looks like %1"_s.arg(detected_name);
     QStringList source_names;
     for (const QString& source : std::as_const(sources)) source_names.append(display_name(source));
-    const QString offer = source_names.isEmpty()
-                              ? u"It has no language pair into %1."_s.arg(target_name)
-                              : u"It translates into %1 only from %2."_s.arg(target_name, joined_names(source_names));
-    throw TranslationFailure(u"%1, and the translation service at %2 cannot translate it into %3. %4"_s
-                                 .arg(what, endpoint_text(), target_name, offer));
+    const QString offer =
+        source_names.isEmpty()
+            ? u"It has no language pair into %1."_s.arg(target_name)
+            : u"It translates into %1 only from %2."_s.arg(target_name, joined_names(source_names));
+    throw TranslationFailure(
+        u"%1, and the translation service at %2 cannot translate it into %3. %4"_s.arg(
+            what, endpoint_text(), target_name, offer));
 }
 
 const std::vector<ApertiumClient::Pair>& ApertiumClient::installed_pairs() {
@@ -170,14 +175,13 @@ QStringList ApertiumClient::post_translations(const QString& langpair, const QSt
     QStringList translations;
     translations.reserve(texts.size());
     for (const QByteArray& body : exchange(requests)) {
-        const QJsonValue translated = json_object(body)
-                                          .value("responseData"_L1)
-                                          .toObject()
-                                          .value("translatedText"_L1);
+        const QJsonValue translated =
+            json_object(body).value("responseData"_L1).toObject().value("translatedText"_L1);
         if (!translated.isString()) {
             throw TranslationFailure(
                 u"The server at %1 answered with something that is not an Apertium translation. "
-                "Check that FILE_TRANSLATOR_URL names an Apertium APY server."_s.arg(endpoint_text()));
+                "Check that FILE_TRANSLATOR_URL names an Apertium APY server."_s.arg(
+                    endpoint_text()));
         }
         translations.append(translated.toString());
     }
@@ -203,7 +207,9 @@ std::vector<QByteArray> ApertiumClient::exchange(const std::vector<Request>& req
                 return TranslationFailure(
                     u"The translation service at %1 did not answer within %2 seconds."_s.arg(
                         endpoint_text(),
-                        QString::number(std::chrono::duration_cast<std::chrono::seconds>(m_settings.timeout).count())));
+                        QString::number(
+                            std::chrono::duration_cast<std::chrono::seconds>(m_settings.timeout)
+                                .count())));
             }
             return TranslationFailure(
                 u"Could not reach the translation service at %1: %2. Start Apertium APY there, "
@@ -218,8 +224,8 @@ std::vector<QByteArray> ApertiumClient::exchange(const std::vector<Request>& req
                 status.toString(),
                 reply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
         }
-        return TranslationFailure(
-            u"The translation service at %1 refused the request: %2"_s.arg(endpoint_text(), reason));
+        return TranslationFailure(u"The translation service at %1 refused the request: %2"_s.arg(
+            endpoint_text(), reason));
     };
 
     std::function<void()> send_more;

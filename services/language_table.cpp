@@ -158,15 +158,13 @@ const LanguageTable& LanguageTable::standard() {
 }
 
 const Language* LanguageTable::find(QStringView text) const {
-    auto it = std::ranges::find_if(m_rows, [&](const Language& row) {
-        return row.code == text || row.name == text;
-    });
+    auto it = std::ranges::find_if(
+        m_rows, [&](const Language& row) { return row.code == text || row.name == text; });
     return it == m_rows.end() ? nullptr : &*it;
 }
 
 const Language* LanguageTable::find_iso639_3(QStringView code) const {
-    auto it = std::ranges::find_if(m_rows, [&](const Language& row) {
-        return row.iso639_3 == code && row.variant.isEmpty();
-    });
+    auto it = std::ranges::find_if(
+        m_rows, [&](const Language& row) { return row.iso639_3 == code && row.variant.isEmpty(); });
     return it == m_rows.end() ? nullptr : &*it;
 }

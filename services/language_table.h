@@ -6,10 +6,10 @@
 #include <span>
 
 struct Language {
-    QString code;       // lower case: an ISO 639-1 code, or one with a region or variant ("pt-br")
-    QString name;       // lower-case English name
-    QString iso639_3;   // the three-letter code of the base language
-    QString variant;    // region or variant after the base code, as in "pt-br"; empty when none
+    QString code;      // lower case: an ISO 639-1 code, or one with a region or variant ("pt-br")
+    QString name;      // lower-case English name
+    QString iso639_3;  // the three-letter code of the base language
+    QString variant;   // region or variant after the base code, as in "pt-br"; empty when none
 };
 
 // The fixed table of languages a target may be given in.

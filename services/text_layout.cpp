@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "text_layout.h"
 
-#include <QTextBoundaryFinder>
 #include <unicode/uchar.h>
+#include <QTextBoundaryFinder>
 
 namespace {
 

@@ -56,7 +56,8 @@ private slots:
             read_text_file(path);
             QFAIL("no error");
         } catch (const FileError& error) {
-            QVERIFY2(error.description().contains(QDir::toNativeSeparators(path)), qPrintable(error.description()));
+            QVERIFY2(error.description().contains(QDir::toNativeSeparators(path)),
+                     qPrintable(error.description()));
             QVERIFY2(error.description().contains(reason), qPrintable(error.description()));
         }
     }
@@ -94,7 +95,8 @@ private slots:
             write_text_file(path, u"text"_s);
             QFAIL("no error");
         } catch (const FileError& error) {
-            QVERIFY2(error.description().contains(QDir::toNativeSeparators(path)), qPrintable(error.description()));
+            QVERIFY2(error.description().contains(QDir::toNativeSeparators(path)),
+                     qPrintable(error.description()));
         }
     }
 

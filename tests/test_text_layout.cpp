@@ -27,13 +27,17 @@ private slots:
         QTest::newRow("layout around lines")
             << u"\n\n  Title  \n\n\tIndented line.\nNext line\n\n\n"_s << qsizetype(50);
         QTest::newRow("no final newline") << u"one\ntwo"_s << qsizetype(50);
-        QTest::newRow("CR LF and other breaks") << u"a\r\nb\u2028c\u2029d\u0085e\ff\vg"_s << qsizetype(50);
-        QTest::newRow("byte-order mark and controls") << u"\ufeffHello\u0001\n\u001fthere"_s << qsizetype(50);
-        QTest::newRow("long line at sentences") << u"  One sentence. Another one here. And a third.\n"_s
-                                                << qsizetype(20);
-        QTest::newRow("long line at words") << u"alpha beta gamma delta epsilon zeta eta"_s << qsizetype(12);
+        QTest::newRow("CR LF and other breaks")
+            << u"a\r\nb\u2028c\u2029d\u0085e\ff\vg"_s << qsizetype(50);
+        QTest::newRow("byte-order mark and controls")
+            << u"\ufeffHello\u0001\n\u001fthere"_s << qsizetype(50);
+        QTest::newRow("long line at sentences")
+            << u"  One sentence. Another one here. And a third.\n"_s << qsizetype(20);
+        QTest::newRow("long line at words")
+            << u"alpha beta gamma delta epsilon zeta eta"_s << qsizetype(12);
         QTest::newRow("long word cut hard") << QString(37, u'x') << qsizetype(10);
-        QTest::newRow("surrogate pairs at the cut") << QString(u"\U0001F600"_s).repeated(9) << qsizetype(5);
+        QTest::newRow("surrogate pairs at the cut")
+            << QString(u"\U0001F600"_s).repeated(9) << qsizetype(5);
         QTest::newRow("one character pieces") << u"ab c\n d"_s << qsizetype(1);
         QTest::newRow("many short lines") << u"line\n"_s.repeated(40) << qsizetype(23);
     }
@@ -49,7 +53,8 @@ private slots:
         QCOMPARE(in_pieces, cores.size());
         const QStringList pieces = layout.piece_texts();
         QCOMPARE(pieces.size(), qsizetype(layout.piece_sizes().size()));
-        for (const QString& piece : pieces) QVERIFY2(piece.size() <= max_piece_chars, qPrintable(piece));
+        for (const QString& piece : pieces)
+            QVERIFY2(piece.size() <= max_piece_chars, qPrintable(piece));
         for (const QString& core : cores) {
             QVERIFY(!core.isEmpty());
             QVERIFY(!TextLayout::is_layout(core.front().unicode()));
@@ -63,7 +68,8 @@ private slots:
         const QString text = u"\n  Hello world.  \n\n\tGood  day.\nBye\n"_s;
         const TextLayout layout(text, 5000);
         QStringList translated;
-        for (const QString& core : cores_of(layout)) translated.append(u"\u00a0 "_s + core.toUpper() + u"\t\n"_s);
+        for (const QString& core : cores_of(layout))
+            translated.append(u"\u00a0 "_s + core.toUpper() + u"\t\n"_s);
         QCOMPARE(layout.assemble(translated), u"\n  HELLO WORLD.  \n\n\tGOOD  DAY.\nBYE\n"_s);
     }
 

@@ -22,7 +22,8 @@ private slots:
         QTest::newRow("line and paragraph separators") << u"\u2028es\u2029\u0085"_s << u"es"_s;
         QTest::newRow("separator controls 1C..1F") << u"\u001c\u001des\u001e\u001f"_s << u"es"_s;
         QTest::newRow("zero width space is no white space") << u"\u200bes"_s << u"\u200bes"_s;
-        QTest::newRow("inner blank kept") << u" Chinese (Simplified) "_s << u"chinese (simplified)"_s;
+        QTest::newRow("inner blank kept")
+            << u" Chinese (Simplified) "_s << u"chinese (simplified)"_s;
         QTest::newRow("final sigma") << u"ΟΔΟΣ"_s << u"οδος"_s;
         QTest::newRow("dotted capital I lengthens") << u"İ"_s << u"i\u0307"_s;
         QTest::newRow("capital I without Turkish rules") << u"I"_s << u"i"_s;
@@ -40,7 +41,8 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("empty") << QByteArray() << true << QString();
         QTest::newRow("ascii") << "plain"_ba << true << u"plain"_s;
-        QTest::newRow("multi-byte") << "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80"_ba << true << u"é€😀"_s;
+        QTest::newRow("multi-byte")
+            << "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80"_ba << true << u"é€😀"_s;
         QTest::newRow("byte-order mark kept") << "\xef\xbb\xbfhi"_ba << true << u"\ufeffhi"_s;
         QTest::newRow("latin-1 byte") << "caf\xe9"_ba << false << QString();
         QTest::newRow("overlong slash") << "\xc0\xaf"_ba << false << QString();
@@ -101,10 +103,12 @@ private slots:
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("output");
         QTest::newRow("windows style") << u"D:/out"_s << u"C:/texts/a.txt"_s << u"D:/out/a.txt"_s;
-        QTest::newRow("root folder gets one more slash") << u"D:/"_s << u"C:/texts/a.txt"_s << u"D://a.txt"_s;
+        QTest::newRow("root folder gets one more slash")
+            << u"D:/"_s << u"C:/texts/a.txt"_s << u"D://a.txt"_s;
         QTest::newRow("no slash in input") << u"/out"_s << u"a.txt"_s << u"/out/a.txt"_s;
         QTest::newRow("not a .txt name") << u"/out"_s << u"/in/notes.md"_s << u"/out/notes.md"_s;
-        QTest::newRow("dots and spaces kept") << u"/o"_s << u"/in/my file.v2.txt"_s << u"/o/my file.v2.txt"_s;
+        QTest::newRow("dots and spaces kept")
+            << u"/o"_s << u"/in/my file.v2.txt"_s << u"/o/my file.v2.txt"_s;
     }
     void output_path() {
         QFETCH(QString, folder);

@@ -15,7 +15,8 @@ using Box = RecordingDialogs::Box;
 namespace {
 
 const Box success{Box::Information, u"Success"_s, u"Files translated successfully."_s};
-const Box invalid_language{Box::Error, u"Invalid Language"_s, u"Please enter a valid language code."_s};
+const Box invalid_language{Box::Error, u"Invalid Language"_s,
+                           u"Please enter a valid language code."_s};
 
 }  // namespace
 
@@ -42,7 +43,8 @@ private slots:
         QCOMPARE(m_client.calls[0].text, u"second\n"_s);
         QCOMPARE(m_client.calls[1].text, u"first"_s);
         QCOMPARE(m_client.calls[2].text, u"third"_s);
-        for (const auto& call : std::as_const(m_client.calls)) QCOMPARE(call.target_language, u"fr"_s);
+        for (const auto& call : std::as_const(m_client.calls))
+            QCOMPARE(call.target_language, u"fr"_s);
         QCOMPARE(read(out(u"b.txt"_s)), "SECOND\n"_ba);
         QCOMPARE(read(out(u"a.txt"_s)), "FIRST"_ba);
         QCOMPARE(read(out(u"notes.md"_s)), "THIRD"_ba);
@@ -66,7 +68,8 @@ private slots:
     void invalid_language_touches_nothing() {
         QFETCH(QString, typed);
         QFETCH(bool, with_files);
-        const QStringList inputs = with_files ? QStringList{input(u"a.txt"_s, "x"_ba)} : QStringList{};
+        const QStringList inputs =
+            with_files ? QStringList{input(u"a.txt"_s, "x"_ba)} : QStringList{};
         run(typed, inputs, u""_s);  // the language is checked even before the folder
         QCOMPARE(m_dialogs.boxes, QList<Box>{invalid_language});
         QVERIFY(m_client.calls.isEmpty());
@@ -81,16 +84,18 @@ private slots:
 
     void files_without_output_folder_are_refused() {
         run(u"es"_s, {input(u"a.txt"_s, "x"_ba)}, QString());
-        QCOMPARE(m_dialogs.boxes,
-                 (QList<Box>{{Box::Error, u"No Output Folder"_s, u"Please select an output folder."_s}}));
+        QCOMPARE(m_dialogs.boxes, (QList<Box>{{Box::Error, u"No Output Folder"_s,
+                                               u"Please select an output folder."_s}}));
         QVERIFY(m_client.calls.isEmpty());
     }
 
     void translation_failure_ends_the_batch() {
         write(out(u"b.txt"_s), "older b"_ba);
         m_client.fail_marker = u"FAIL"_s;
-        run(u"es"_s, {input(u"a.txt"_s, "one"_ba), input(u"b.txt"_s, "FAIL"_ba), input(u"c.txt"_s, "three"_ba)});
-        QCOMPARE(m_dialogs.boxes, (QList<Box>{{Box::Error, u"Translation Error"_s, m_client.failure}}));
+        run(u"es"_s, {input(u"a.txt"_s, "one"_ba), input(u"b.txt"_s, "FAIL"_ba),
+                      input(u"c.txt"_s, "three"_ba)});
+        QCOMPARE(m_dialogs.boxes,
+                 (QList<Box>{{Box::Error, u"Translation Error"_s, m_client.failure}}));
         QCOMPARE(m_client.calls.size(), 2);
         QCOMPARE(read(out(u"a.txt"_s)), "ONE"_ba);
         QCOMPARE(read(out(u"b.txt"_s)), "older b"_ba);
@@ -105,7 +110,8 @@ private slots:
     }
 
     void text_reaches_client_with_lf_and_bom() {
-        run(u"es"_s, {input(u"a.txt"_s, "\xef\xbb\xbfone\r\ntwo\rthree\r\n"_ba), input(u"e.txt"_s, ""_ba)});
+        run(u"es"_s,
+            {input(u"a.txt"_s, "\xef\xbb\xbfone\r\ntwo\rthree\r\n"_ba), input(u"e.txt"_s, ""_ba)});
         QCOMPARE(m_client.calls.at(0).text, u"\ufeffone\ntwo\nthree\n"_s);
         QCOMPARE(m_client.calls.at(1).text, QString());  // an empty file is still asked for
         QCOMPARE(read(out(u"e.txt"_s)), ""_ba);
@@ -115,14 +121,19 @@ private slots:
     void file_faults_end_the_run_with_a_file_error_data() {
         QTest::addColumn<QString>("second_input");  // relative to the test folder
         QTest::addColumn<QString>("output_folder");
-        QTest::addColumn<QString>("named");          // the file the box must name
+        QTest::addColumn<QString>("named");  // the file the box must name
         QTest::addColumn<bool>("first_written");
         QTest::newRow("input missing") << u"in/gone.txt"_s << u"out"_s << u"in/gone.txt"_s << true;
-        QTest::newRow("input is a folder") << u"in/folder.txt"_s << u"out"_s << u"in/folder.txt"_s << true;
-        QTest::newRow("input not UTF-8") << u"in/latin1.txt"_s << u"out"_s << u"in/latin1.txt"_s << true;
-        QTest::newRow("output folder missing") << u"in/b.txt"_s << u"nowhere"_s << u"nowhere/a.txt"_s << false;
-        QTest::newRow("output folder is a file") << u"in/b.txt"_s << u"in/b.txt"_s << u"in/b.txt/a.txt"_s << false;
-        QTest::newRow("text cannot be encoded") << u"in/lone.txt"_s << u"out"_s << u"out/lone.txt"_s << true;
+        QTest::newRow("input is a folder")
+            << u"in/folder.txt"_s << u"out"_s << u"in/folder.txt"_s << true;
+        QTest::newRow("input not UTF-8")
+            << u"in/latin1.txt"_s << u"out"_s << u"in/latin1.txt"_s << true;
+        QTest::newRow("output folder missing")
+            << u"in/b.txt"_s << u"nowhere"_s << u"nowhere/a.txt"_s << false;
+        QTest::newRow("output folder is a file")
+            << u"in/b.txt"_s << u"in/b.txt"_s << u"in/b.txt/a.txt"_s << false;
+        QTest::newRow("text cannot be encoded")
+            << u"in/lone.txt"_s << u"out"_s << u"out/lone.txt"_s << true;
     }
     void file_faults_end_the_run_with_a_file_error() {
         QFETCH(QString, second_input);
@@ -138,7 +149,8 @@ private slots:
             return text == "LONE"_L1 ? QString(QChar(0xD800)) : text.toUpper();
         };
 
-        const QStringList inputs{input(u"a.txt"_s, "a"_ba), m_dir->filePath(second_input), input(u"c.txt"_s, "c"_ba)};
+        const QStringList inputs{input(u"a.txt"_s, "a"_ba), m_dir->filePath(second_input),
+                                 input(u"c.txt"_s, "c"_ba)};
         run(u"es"_s, inputs, m_dir->filePath(output_folder));
         QCOMPARE(m_dialogs.boxes.size(), 1);
         QCOMPARE(m_dialogs.boxes[0].title, u"File Error"_s);
@@ -169,12 +181,15 @@ private slots:
         run(u"es"_s, inputs, m_dir->filePath(u"in"_s));
         QCOMPARE(m_dialogs.boxes.at(0).title, u"File Error"_s);
         QCOMPARE(read(inputs[0]), "precious"_ba);
-        QCOMPARE(QDir(m_dir->filePath(u"in"_s)).entryList(QDir::Files | QDir::Hidden), QStringList{u"a.txt"_s});
+        QCOMPARE(QDir(m_dir->filePath(u"in"_s)).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{u"a.txt"_s});
     }
 
 private:
-    void run(const QString& typed, const QStringList& inputs, std::optional<QString> folder = std::nullopt) {
-        run_translation({typed, inputs, folder.value_or(m_dir->filePath(u"out"_s))}, m_client, m_dialogs);
+    void run(const QString& typed, const QStringList& inputs,
+             std::optional<QString> folder = std::nullopt) {
+        run_translation({typed, inputs, folder.value_or(m_dir->filePath(u"out"_s))}, m_client,
+                        m_dialogs);
     }
     QString input(const QString& name, const QByteArray& bytes) {
         const QString path = m_dir->filePath(u"in/"_s + name);

@@ -23,7 +23,9 @@ public:
     const LanguageTable& languages() const override { return LanguageTable::standard(); }
 
     QList<Call> calls;
-    std::function<QString(const QString&)> answer = [](const QString& text) { return text.toUpper(); };
+    std::function<QString(const QString&)> answer = [](const QString& text) {
+        return text.toUpper();
+    };
     QString fail_marker;
     QString failure = QStringLiteral("The service is down for maintenance.");
 };
