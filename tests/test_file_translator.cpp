@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "fake_translation_client.h"
 #include "file_translator.h"
+#include "modal_dialogs.h"
 #include "qt_dialogs.h"
 #include "recording_dialogs.h"
 
@@ -13,28 +14,9 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
-#include <functional>
 
 using namespace Qt::StringLiterals;
 using Box = RecordingDialogs::Box;
-
-namespace {
-
-// Runs answer on the next modal dialog once it is shown, from inside its own event loop.
-void when_modal_shows(std::function<void(QWidget*)> answer) {
-    auto* timer = new QTimer(qApp);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, answer = std::move(answer)] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible()) return;
-        timer->stop();
-        timer->deleteLater();
-        answer(modal);
-    });
-    timer->start(10);
-}
-
-}  // namespace
 
 class TestFileTranslator : public QObject {
     Q_OBJECT

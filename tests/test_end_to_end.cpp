@@ -1,0 +1,90 @@
+// SPDX-License-Identifier: MIT
+#include "file_translator.h"
+#include "modal_dialogs.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+// The whole program as a person uses it: the toolkit's own choosers and boxes, the client the
+// program creates for itself, and a real Apertium server.
+class TestEndToEnd : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        const QByteArray url = qgetenv("FILE_TRANSLATOR_TEST_URL");
+        if (url.isEmpty())
+            QSKIP("FILE_TRANSLATOR_TEST_URL names no Apertium APY server; scripts/test starts one");
+        qputenv("FILE_TRANSLATOR_URL", url);
+    }
+
+    void translate_two_files_into_spanish() {
+        QTemporaryDir in;
+        QTemporaryDir out;
+        write(in.filePath(u"a.txt"_s),
+              "The cat is black.\r\n\r\n  My sister has a red car.\r\n"_ba);
+        write(in.filePath(u"b.txt"_s), "We eat bread and cheese."_ba);
+
+        QWidget window;
+        FileTranslator app(window, create_translation_client());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        when_modal_shows([&](QWidget* modal) {
+            auto* chooser = qobject_cast<QFileDialog*>(modal);
+            QVERIFY(chooser);
+            chooser->setDirectory(in.path());
+            auto* name_edit = chooser->findChild<QLineEdit*>(u"fileNameEdit"_s);
+            name_edit->setText(u"\"a.txt\" \"b.txt\""_s);
+            QTest::keyClick(name_edit, Qt::Key_Return);
+        });
+        QTest::mouseClick(app.select_input_button, Qt::LeftButton);
+
+        when_modal_shows([&](QWidget* modal) {
+            auto* chooser = qobject_cast<QFileDialog*>(modal);
+            QVERIFY(chooser);
+            chooser->setDirectory(out.path());
+            static_cast<QDialog*>(chooser)->accept();
+        });
+        QTest::mouseClick(app.select_output_button, Qt::LeftButton);
+
+        QTest::keyClicks(app.language_entry, u" Spanish"_s);
+        QString title;
+        QString text;
+        when_modal_shows([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            QVERIFY(box);
+            title = box->windowTitle();
+            text = box->text();
+            QTest::mouseClick(box->buttons().front(), Qt::LeftButton);
+        });
+        QTest::mouseClick(app.translate_button, Qt::LeftButton);
+
+        QCOMPARE(title, u"Success"_s);
+        QCOMPARE(text, u"Files translated successfully."_s);
+        QCOMPARE(read(out.filePath(u"a.txt"_s)),
+                 "El gato es negro.\n\n  Mi hermana tiene un coche rojo.\n"_ba);
+        QCOMPARE(read(out.filePath(u"b.txt"_s)), "Comemos pan y queso."_ba);
+    }
+
+private:
+    static void write(const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    static QByteArray read(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : "<missing>"_ba;
+    }
+};
+
+QTEST_MAIN(TestEndToEnd)
+#include "test_end_to_end.moc"
