@@ -80,7 +80,6 @@ QString ApertiumClient::translate(const QString& text, const QString& target_lan
                 endpoint_text()));
     }
 
-    const TextLayout layout(text, m_settings.max_piece_chars);
     // Blank text and text without a single letter read the same in every language.
     if (std::none_of(text.cbegin(), text.cend(), [](QChar c) { return c.isLetter(); })) return text;
 
@@ -89,6 +88,7 @@ QString ApertiumClient::translate(const QString& text, const QString& target_lan
     if (!source) return text;
     const QString langpair = *source + u'|' + apertium_target;
 
+    const TextLayout layout(text, m_settings.max_piece_chars);
     const std::vector<qsizetype>& sizes = layout.piece_sizes();
     const QStringList translated = post_translations(langpair, layout.piece_texts());
     QStringList cores;
