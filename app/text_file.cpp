@@ -37,18 +37,6 @@ QString with_platform_line_ends(QString text) {
     return text;
 }
 
-bool has_lone_surrogate(QStringView text) {
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            ++i;
-        } else if (c.isSurrogate()) {
-            return true;
-        }
-    }
-    return false;
-}
-
 QString read_text_file(const QString& path) {
     if (QFileInfo(path).isDir()) fail(u"read"_s, path, u"it is a folder, not a file."_s);
     QFile file(path);
@@ -62,7 +50,7 @@ QString read_text_file(const QString& path) {
 }
 
 void write_text_file(const QString& path, const QString& text) {
-    if (has_lone_surrogate(text)) {
+    if (!text.isValidUtf16()) {  // a lone surrogate has no UTF-8 form
         fail(u"write"_s, path,
              u"the translated text holds a character that cannot be written as UTF-8."_s);
     }

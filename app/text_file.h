@@ -26,4 +26,3 @@ void write_text_file(const QString& path, const QString& text);
 std::optional<QString> decode_utf8_strictly(QByteArrayView bytes);
 QString with_lf_line_ends(QString text);
 QString with_platform_line_ends(QString text);
-bool has_lone_surrogate(QStringView text);

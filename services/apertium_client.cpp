@@ -4,23 +4,12 @@
 #include "language_detector.h"
 #include "text_layout.h"
 
-#include <QEventLoop>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPointer>
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QJsonObject json_object(const QByteArray& body) {
-    return QJsonDocument::fromJson(body).object();
-}
 
 // CLD2 still uses a few withdrawn ISO 639-1 codes.
 QString current_code(const QString& code) {
@@ -40,7 +29,9 @@ QString joined_names(QStringList names) {
 }  // namespace
 
 ApertiumClient::ApertiumClient(ApertiumSettings settings)
-    : m_settings(std::move(settings)), m_network(std::make_unique<QNetworkAccessManager>()) {}
+    : m_settings(std::move(settings)),
+      m_http({u"the translation service at %1"_s.arg(endpoint_text()), m_settings.idle_timeout,
+              m_settings.total_timeout, m_settings.max_in_flight}) {}
 
 ApertiumClient::~ApertiumClient() = default;
 
@@ -121,7 +112,7 @@ QString ApertiumClient::translate(const QString& text, const QString& target_lan
 std::optional<QString> ApertiumClient::choose_source(const QString& text, const Language& target,
                                                      const QString& apertium_target) {
     QStringList sources;
-    for (const Pair& pair : installed_pairs()) {
+    for (const apertium::Pair& pair : installed_pairs()) {
         if (pair.target == apertium_target) sources.append(pair.source);
     }
     QString detected_name;
@@ -147,138 +138,70 @@ std::optional<QString> ApertiumClient::choose_source(const QString& text, const 
             what, endpoint_text(), target_name, offer));
 }
 
-const std::vector<ApertiumClient::Pair>& ApertiumClient::installed_pairs() {
+const std::vector<apertium::Pair>& ApertiumClient::installed_pairs() {
     if (m_pairs) return *m_pairs;
-    const QByteArray body = exchange({{u"/listPairs"_s, {}}}).front();
-    const QJsonValue data = json_object(body).value("responseData"_L1);
-    if (!data.isArray()) {
-        throw TranslationFailure(
-            u"The server at %1 did not list its language pairs as Apertium APY does. "
-            "Check that FILE_TRANSLATOR_URL names an Apertium APY server."_s.arg(endpoint_text()));
-    }
-    std::vector<Pair> pairs;
-    for (const QJsonValue& entry : data.toArray()) {
-        const QJsonObject pair = entry.toObject();
-        pairs.push_back({pair.value("sourceLanguage"_L1).toString(),
-                         pair.value("targetLanguage"_L1).toString()});
-    }
-    return m_pairs.emplace(std::move(pairs));
+    std::optional<std::vector<apertium::Pair>> pairs =
+        apertium::parse_pairs(exchange({{url_of(u"/listPairs"_s), {}}}).front().body);
+    if (!pairs) throw_not_apertium();
+    return m_pairs.emplace(std::move(*pairs));
 }
 
 QStringList ApertiumClient::post_translations(const QString& langpair, const QStringList& texts) {
-    std::vector<Request> requests;
+    std::vector<HttpExchange::Request> requests;
     requests.reserve(static_cast<size_t>(texts.size()));
-    const QByteArray fixed = "&langpair=" + QUrl::toPercentEncoding(langpair) + "&markUnknown=no";
+    const QUrl url = url_of(u"/translate"_s);
     for (const QString& text : texts) {
-        requests.push_back({u"/translate"_s, "q=" + QUrl::toPercentEncoding(text) + fixed});
+        QByteArray form = apertium::translate_form(text, langpair);
+        // Room for a longer translation in escaped JSON, but not for a runaway answer.
+        const qint64 max_reply_bytes = 1024 * 1024 + 16 * form.size();
+        requests.push_back({url, std::move(form), max_reply_bytes});
     }
     QStringList translations;
     translations.reserve(texts.size());
-    for (const QByteArray& body : exchange(requests)) {
-        const QJsonValue translated =
-            json_object(body).value("responseData"_L1).toObject().value("translatedText"_L1);
-        if (!translated.isString()) {
-            throw TranslationFailure(
-                u"The server at %1 answered with something that is not an Apertium translation. "
-                "Check that FILE_TRANSLATOR_URL names an Apertium APY server."_s.arg(
-                    endpoint_text()));
-        }
-        translations.append(translated.toString());
+    for (const HttpExchange::Reply& reply : exchange(std::move(requests))) {
+        std::optional<QString> translation = apertium::parse_translation(reply.body);
+        if (!translation) throw_not_apertium();
+        translations.append(std::move(*translation));
     }
     return translations;
 }
 
-// Sends the requests with at most max_in_flight of them open at once, and returns the answers'
-// bodies in request order. The first failure ends the exchange and is thrown.
-std::vector<QByteArray> ApertiumClient::exchange(const std::vector<Request>& requests) {
-    std::vector<QByteArray> bodies(requests.size());
-    std::optional<TranslationFailure> failure;
-    std::vector<QPointer<QNetworkReply>> open;
-    size_t next = 0;
-    size_t finished = 0;
-    QEventLoop loop;
+std::vector<HttpExchange::Reply> ApertiumClient::exchange(
+    std::vector<HttpExchange::Request> requests) {
+    return m_http.send(requests, [this](const HttpExchange::Reply& reply) {
+        if (reply.status == 200) return;
+        QString reason = apertium::error_reason(reply.body);
+        if (reason.isEmpty())
+            reason = u"HTTP %1 %2"_s.arg(reply.status).arg(reply.reason_phrase).trimmed();
+        const QString service = capitalized(m_http.settings().service);
+        if (reply.status == 429) {
+            const QString wait =
+                reply.retry_after.isEmpty()
+                    ? u"a while"_s
+                    : u"“%1” seconds"_s.arg(QString::fromLatin1(reply.retry_after));
+            throw TranslationFailure(
+                u"%1 is busy (%2) and asks to wait %3 before trying again."_s.arg(service, reason,
+                                                                                  wait));
+        }
+        if (reply.status >= 500) {
+            throw TranslationFailure(
+                u"%1 ran into a problem of its own: %2"_s.arg(service, reason));
+        }
+        throw TranslationFailure(u"%1 refused the request: %2"_s.arg(service, reason));
+    });
+}
 
-    const auto describe = [this](QNetworkReply& reply) -> std::optional<TranslationFailure> {
-        const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (reply.error() == QNetworkReply::NoError && status.toInt() == 200) return std::nullopt;
-        if (!status.isValid()) {
-            if (reply.error() == QNetworkReply::OperationCanceledError ||
-                reply.error() == QNetworkReply::TimeoutError) {
-                return TranslationFailure(
-                    u"The translation service at %1 did not answer within %2 seconds."_s.arg(
-                        endpoint_text(),
-                        QString::number(
-                            std::chrono::duration_cast<std::chrono::seconds>(m_settings.timeout)
-                                .count())));
-            }
-            return TranslationFailure(
-                u"Could not reach the translation service at %1: %2. Start Apertium APY there, "
-                "or set FILE_TRANSLATOR_URL to the address of a running one."_s.arg(
-                    endpoint_text(), reply.errorString()));
-        }
-        const QJsonObject error = json_object(reply.readAll());
-        QString reason = error.value("explanation"_L1).toString();
-        if (reason.isEmpty()) reason = error.value("message"_L1).toString();
-        if (reason.isEmpty()) {
-            reason = u"HTTP %1 %2"_s.arg(
-                status.toString(),
-                reply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
-        }
-        return TranslationFailure(u"The translation service at %1 refused the request: %2"_s.arg(
-            endpoint_text(), reason));
-    };
+QUrl ApertiumClient::url_of(const QString& path) const {
+    QUrl url = m_settings.endpoint;
+    QString base = url.path();
+    while (base.endsWith(u'/')) base.chop(1);
+    url.setPath(base + path);
+    return url;
+}
 
-    std::function<void()> send_more;
-    send_more = [&] {
-        while (!failure && next < requests.size() &&
-               std::ssize(open) < std::max(1, m_settings.max_in_flight)) {
-            const Request& request = requests[next];
-            QUrl url = m_settings.endpoint;
-            QString path = url.path();
-            while (path.endsWith(u'/')) path.chop(1);
-            url.setPath(path + request.path);
-            QNetworkRequest http(url);
-            http.setTransferTimeout(static_cast<int>(m_settings.timeout.count()));
-            QNetworkReply* reply;
-            if (request.form.isEmpty()) {
-                reply = m_network->get(http);
-            } else {
-                http.setHeader(QNetworkRequest::ContentTypeHeader,
-                               "application/x-www-form-urlencoded"_ba);
-                reply = m_network->post(http, request.form);
-            }
-            open.emplace_back(reply);
-            QObject::connect(reply, &QNetworkReply::finished, &loop, [&, reply, index = next] {
-                std::erase(open, reply);
-                reply->deleteLater();
-                if (!failure) {
-                    failure = describe(*reply);
-                    if (failure) {
-                        // Nothing after a failure is of use: stop the rest.
-                        for (const QPointer<QNetworkReply>& other : std::vector(open)) {
-                            if (other) other->abort();
-                        }
-                    } else {
-                        bodies[index] = reply->readAll();
-                        ++finished;
-                    }
-                }
-                send_more();
-            });
-            ++next;
-        }
-        if (open.empty() && (failure || finished == requests.size())) loop.quit();
-    };
-
-    send_more();
-    if (!open.empty()) loop.exec(QEventLoop::ExcludeUserInputEvents);
-    if (!open.empty()) {
-        // The event loop was told to end, the application is quitting.
-        for (const QPointer<QNetworkReply>& reply : std::vector(open)) {
-            if (reply) reply->abort();
-        }
-        throw TranslationFailure(u"The translation was interrupted."_s);
-    }
-    if (failure) throw *failure;
-    return bodies;
+void ApertiumClient::throw_not_apertium() const {
+    throw TranslationFailure(
+        u"%1 answered with something that is not what Apertium APY sends. Check that "
+        "FILE_TRANSLATOR_URL names an Apertium APY server."_s.arg(
+            capitalized(m_http.settings().service)));
 }

@@ -1,21 +1,20 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "apertium_protocol.h"
+#include "http_exchange.h"
 #include "translation_client.h"
 
-#include <QByteArray>
 #include <QUrl>
 #include <chrono>
-#include <memory>
 #include <optional>
 #include <vector>
 
-class QNetworkAccessManager;
-
 struct ApertiumSettings {
     QUrl endpoint{QStringLiteral("http://127.0.0.1:2737")};
-    // How long a request may go without any data moving before it is given up.
-    std::chrono::milliseconds timeout{std::chrono::seconds(60)};
+    // How long a request may go without any data moving, and how long it may take in all.
+    std::chrono::milliseconds idle_timeout{std::chrono::seconds(60)};
+    std::chrono::milliseconds total_timeout{std::chrono::minutes(10)};
     int max_in_flight = 2;
     // The server silently drops what lies past about 40 KB of one request; 5,000 characters
     // stay well clear of that whatever the script.
@@ -37,24 +36,17 @@ public:
     static QString apertium_code(const Language& language);
 
 private:
-    struct Pair {
-        QString source;
-        QString target;
-    };
-    struct Request {
-        QString path;
-        QByteArray form;  // POSTed when not empty
-    };
-
-    const std::vector<Pair>& installed_pairs();
+    const std::vector<apertium::Pair>& installed_pairs();
     std::optional<QString> choose_source(const QString& text, const Language& target,
                                          const QString& apertium_target);
     QStringList post_translations(const QString& langpair, const QStringList& texts);
-    std::vector<QByteArray> exchange(const std::vector<Request>& requests);
+    std::vector<HttpExchange::Reply> exchange(std::vector<HttpExchange::Request> requests);
+    QUrl url_of(const QString& path) const;
     QString endpoint_text() const;
     QString display_name(const QString& apertium_code) const;
+    [[noreturn]] void throw_not_apertium() const;
 
     ApertiumSettings m_settings;
-    std::unique_ptr<QNetworkAccessManager> m_network;
-    std::optional<std::vector<Pair>> m_pairs;
+    HttpExchange m_http;
+    std::optional<std::vector<apertium::Pair>> m_pairs;
 };

@@ -19,6 +19,12 @@ private:
     QByteArray m_what;
 };
 
+// text with its first letter in capitals, to start a sentence with a phrase.
+inline QString capitalized(QString text) {
+    if (!text.isEmpty()) text[0] = text[0].toUpper();
+    return text;
+}
+
 // The translation service could not give a translation.
 class TranslationFailure : public Failure {
 public:

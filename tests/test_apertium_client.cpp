@@ -193,7 +193,7 @@ private slots:
         CannedServer silent{QByteArray()};
         ApertiumSettings settings = m_settings;
         settings.endpoint = silent.url();
-        settings.timeout = std::chrono::milliseconds(300);
+        settings.idle_timeout = std::chrono::milliseconds(300);
         ApertiumClient client(settings);
         const QString failure = failure_of(client, u"The cat is black."_s, u"es"_s);
         QVERIFY2(failure.contains(u"did not answer"_s), qPrintable(failure));
@@ -203,14 +203,14 @@ private slots:
         QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<QString>("expected");
         QTest::newRow("not json") << CannedServer::response("200 OK", "hello")
-                                  << u"did not list its language pairs"_s;
+                                  << u"not what Apertium APY sends"_s;
         QTest::newRow("html error page")
             << "HTTP/1.1 404 Not Found\r\nContent-Type: text/html\r\nContent-Length: 13\r\n\r\n<h1>gone</h1>"_ba
             << u"HTTP 404 Not Found"_s;
         const QByteArray apy_error =
             R"({"status":"error","code":503,"message":"Service Unavailable","explanation":"internal error"})"_ba;
         QTest::newRow("apy error") << CannedServer::response("503 Service Unavailable", apy_error)
-                                   << u"refused the request: internal error"_s;
+                                   << u"ran into a problem of its own: internal error"_s;
     }
     void answers_outside_the_protocol() {
         QFETCH(QByteArray, answer);

@@ -74,12 +74,29 @@ private slots:
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{u"out.txt"_s});
     }
 
-    void failed_write_keeps_existing_file() {
+    void text_without_utf8_form_keeps_existing_file_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("writable");
+        QTest::newRow("surrogate pair") << u"a\U0001F600b"_s << true;
+        QTest::newRow("high alone") << QString(QChar(0xD800)) << false;
+        QTest::newRow("low alone") << (u"a"_s + QChar(0xDC00)) << false;
+        QTest::newRow("high at end after pair") << (u"\U0001F600"_s + QChar(0xD83D)) << false;
+        QTest::newRow("reversed pair") << (QString(QChar(0xDE00)) + QChar(0xD83D)) << false;
+    }
+    void text_without_utf8_form_keeps_existing_file() {
+        QFETCH(QString, text);
+        QFETCH(bool, writable);
         const QString path = m_dir->filePath(u"out.txt"_s);
         write_bytes(path, "keep me"_ba);
-        QVERIFY_THROWS_EXCEPTION(FileError, write_text_file(path, u"bad "_s + QChar(0xD800)));
-        QCOMPARE(read_bytes(path), "keep me"_ba);
-        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{u"out.txt"_s});
+        if (writable) {
+            write_text_file(path, text);
+            QCOMPARE(read_bytes(path), text.toUtf8());
+        } else {
+            QVERIFY_THROWS_EXCEPTION(FileError, write_text_file(path, text));
+            QCOMPARE(read_bytes(path), "keep me"_ba);
+        }
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{u"out.txt"_s});
     }
 
     void write_failures_name_file_data() {

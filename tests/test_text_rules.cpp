@@ -83,21 +83,6 @@ private slots:
 #endif
     }
 
-    void lone_surrogates_data() {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<bool>("lone");
-        QTest::newRow("pair") << u"a\U0001F600b"_s << false;
-        QTest::newRow("high alone") << QString(QChar(0xD800)) << true;
-        QTest::newRow("low alone") << (u"a"_s + QChar(0xDC00)) << true;
-        QTest::newRow("high at end after pair") << (u"\U0001F600"_s + QChar(0xD83D)) << true;
-        QTest::newRow("reversed pair") << (QString(QChar(0xDE00)) + QChar(0xD83D)) << true;
-    }
-    void lone_surrogates() {
-        QFETCH(QString, text);
-        QFETCH(bool, lone);
-        QCOMPARE(has_lone_surrogate(text), lone);
-    }
-
     void output_path_data() {
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("input");
