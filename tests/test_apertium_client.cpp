@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "apertium_client.h"
+#include "canned_server.h"
 
-#include <QHash>
 #include <QRegularExpression>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -39,51 +38,6 @@ QString failure_of(ApertiumClient& client, const QString& text, const QString& t
         return failure.description();
     }
 }
-
-// A server on loopback that answers each HTTP request with answer(path), or never when that
-// is empty: it plays a server that breaks the protocol in ways a real one rarely does.
-class CannedServer : public QTcpServer {
-public:
-    explicit CannedServer(std::function<QByteArray(const QByteArray& path)> answer)
-        : m_answer(std::move(answer)) {
-        connect(this, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* socket = nextPendingConnection()) {
-                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { serve(*socket); });
-            }
-        });
-        listen(QHostAddress::LocalHost);
-    }
-    explicit CannedServer(const QByteArray& answer)
-        : CannedServer([answer](const QByteArray&) { return answer; }) {}
-
-    QUrl url() const { return QUrl(u"http://127.0.0.1:%1"_s.arg(serverPort())); }
-
-    static QByteArray response(const QByteArray& status, const QByteArray& body) {
-        return "HTTP/1.1 " + status + "\r\nContent-Length: " + QByteArray::number(body.size()) +
-               "\r\n\r\n" + body;
-    }
-
-private:
-    void serve(QTcpSocket& socket) {
-        QByteArray& pending = m_pending[&socket];
-        pending += socket.readAll();
-        const qsizetype header_end = pending.indexOf("\r\n\r\n");
-        if (header_end < 0) return;
-        static const QRegularExpression length(u"content-length: *(\\d+)"_s,
-                                               QRegularExpression::CaseInsensitiveOption);
-        const auto match = length.match(QString::fromLatin1(pending.first(header_end)));
-        const qsizetype size =
-            header_end + 4 + (match.hasMatch() ? match.captured(1).toLongLong() : 0);
-        if (pending.size() < size) return;
-        const QByteArray path = pending.split(' ').value(1);
-        pending.remove(0, size);
-        const QByteArray answer = m_answer(path);
-        if (!answer.isEmpty()) socket.write(answer);
-    }
-
-    std::function<QByteArray(const QByteArray&)> m_answer;
-    QHash<QTcpSocket*, QByteArray> m_pending;
-};
 
 }  // namespace
 
@@ -189,46 +143,11 @@ private slots:
                  qPrintable(failure));
     }
 
-    void silent_server_times_out() {
-        CannedServer silent{QByteArray()};
-        ApertiumSettings settings = m_settings;
-        settings.endpoint = silent.url();
-        settings.idle_timeout = std::chrono::milliseconds(300);
-        ApertiumClient client(settings);
-        const QString failure = failure_of(client, u"The cat is black."_s, u"es"_s);
-        QVERIFY2(failure.contains(u"did not answer"_s), qPrintable(failure));
-    }
-
-    void answers_outside_the_protocol_data() {
-        QTest::addColumn<QByteArray>("answer");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("not json") << CannedServer::response("200 OK", "hello")
-                                  << u"not what Apertium APY sends"_s;
-        QTest::newRow("html error page")
-            << "HTTP/1.1 404 Not Found\r\nContent-Type: text/html\r\nContent-Length: 13\r\n\r\n<h1>gone</h1>"_ba
-            << u"HTTP 404 Not Found"_s;
-        const QByteArray apy_error =
-            R"({"status":"error","code":503,"message":"Service Unavailable","explanation":"internal error"})"_ba;
-        QTest::newRow("apy error") << CannedServer::response("503 Service Unavailable", apy_error)
-                                   << u"ran into a problem of its own: internal error"_s;
-    }
-    void answers_outside_the_protocol() {
-        QFETCH(QByteArray, answer);
-        QFETCH(QString, expected);
-        CannedServer server(answer);
-        ApertiumSettings settings = m_settings;
-        settings.endpoint = server.url();
-        ApertiumClient client(settings);
-        const QString failure = failure_of(client, u"The cat is black."_s, u"es"_s);
-        QVERIFY2(failure.contains(expected) && failure.contains(server.url().authority()),
-                 qPrintable(failure));
-    }
-
     void lines_keep_their_places_when_a_reply_moves_them() {
         // Every answer is one line, so a piece of several lines comes back short and its
         // lines are asked for one at a time.
         CannedServer server([](const QByteArray& path) {
-            return CannedServer::response(
+            return CannedAnswer::http(
                 "200 OK",
                 path == "/listPairs"
                     ? R"({"responseData":[{"sourceLanguage":"eng","targetLanguage":"spa"}]})"_ba

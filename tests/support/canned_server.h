@@ -1,0 +1,105 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QHash>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUrl>
+#include <functional>
+
+// How the server answers one request.
+struct CannedAnswer {
+    // ByteByByte drips the whole answer; DripBody sends the head at once and drips the body.
+    enum How { All, ByteByByte, DripBody, Close, Never };
+
+    static CannedAnswer http(const QByteArray& status, const QByteArray& body,
+                             const QByteArray& headers = {}) {
+        return {"HTTP/1.1 " + status + "\r\n" + headers +
+                "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body};
+    }
+
+    QByteArray bytes;
+    How how = All;
+    int pause_ms = 0;  // between bytes, for ByteByByte
+};
+
+// An HTTP server on loopback that answers each request with whatever answer(path) says: it plays
+// services that break the protocol in the ways real ones do now and then.
+class CannedServer : public QTcpServer {
+public:
+    explicit CannedServer(std::function<CannedAnswer(const QByteArray& path)> answer)
+        : m_answer(std::move(answer)) {
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { serve(*socket); });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+        listen(QHostAddress::LocalHost);
+    }
+    explicit CannedServer(const CannedAnswer& answer)
+        : CannedServer([answer](const QByteArray&) { return answer; }) {}
+
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(serverPort())); }
+
+    void set_answer(std::function<CannedAnswer(const QByteArray& path)> answer) {
+        m_answer = std::move(answer);
+    }
+
+    // Stops listening and drops every connection, as a server that dies does.
+    void die() {
+        close();
+        for (QTcpSocket* socket : findChildren<QTcpSocket*>()) socket->abort();
+    }
+
+private:
+    void serve(QTcpSocket& socket) {
+        QByteArray& pending = m_pending[&socket];
+        pending += socket.readAll();
+        const qsizetype header_end = pending.indexOf("\r\n\r\n");
+        if (header_end < 0) return;
+        static const QRegularExpression length(QStringLiteral("content-length: *(\\d+)"),
+                                               QRegularExpression::CaseInsensitiveOption);
+        const auto match = length.match(QString::fromLatin1(pending.first(header_end)));
+        const qsizetype size =
+            header_end + 4 + (match.hasMatch() ? match.captured(1).toLongLong() : 0);
+        if (pending.size() < size) return;
+        const QByteArray path = pending.split(' ').value(1);
+        pending.remove(0, size);
+
+        const CannedAnswer answer = m_answer(path);
+        switch (answer.how) {
+            case CannedAnswer::All:
+                socket.write(answer.bytes);
+                break;
+            case CannedAnswer::Close:
+                socket.abort();
+                break;
+            case CannedAnswer::Never:
+                break;
+            case CannedAnswer::ByteByByte:
+            case CannedAnswer::DripBody: {
+                qsizetype start = 0;
+                if (answer.how == CannedAnswer::DripBody) {
+                    start = answer.bytes.indexOf("\r\n\r\n") + 4;
+                    socket.write(answer.bytes.first(start));
+                }
+                auto* drip = new QTimer(&socket);
+                connect(drip, &QTimer::timeout, &socket,
+                        [drip, &socket, bytes = answer.bytes, sent = start]() mutable {
+                            if (sent == bytes.size()) return drip->stop();
+                            socket.write(bytes.sliced(sent++, 1));
+                            socket.flush();
+                        });
+                drip->start(answer.pause_ms);
+                break;
+            }
+        }
+    }
+
+    std::function<CannedAnswer(const QByteArray&)> m_answer;
+    QHash<QTcpSocket*, QByteArray> m_pending;
+};
