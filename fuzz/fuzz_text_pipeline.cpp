@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: MIT
+// Any bytes through the text rules, and any text cut into pieces and put back: with a service
+// that returns each piece unchanged, the text must come back exactly.
+#include "target_language.h"
+#include "text_file.h"
+#include "text_layout.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+void check(bool condition) {
+    if (!condition) std::abort();
+}
+
+void check_layout(const QString& text, qsizetype max_piece_chars) {
+    const TextLayout layout(text, max_piece_chars);
+    QStringList cores;
+    for (qsizetype i = 0; i < layout.core_count(); ++i) cores.append(layout.core(i).toString());
+    check(layout.assemble(cores) == text);
+    for (const QString& piece : layout.piece_texts()) check(piece.size() <= max_piece_chars);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
+    const qsizetype max_piece_chars = 1 + data[0] % 64;
+    const QByteArrayView bytes(data + 1, static_cast<qsizetype>(size - 1));
+
+    // As a file's bytes: strict decoding gives back exactly what it read, or nothing.
+    if (const std::optional<QString> text = decode_utf8_strictly(bytes)) {
+        check(text->toUtf8() == bytes);
+        const QString read = with_lf_line_ends(*text);
+        check(!read.contains(u'\r'));
+        check_layout(read, max_piece_chars);
+    }
+
+    // As UTF-16 of any kind, lone surrogates included.
+    const QString any(reinterpret_cast<const QChar*>(bytes.data()), bytes.size() / 2);
+    check_layout(any, max_piece_chars);
+    normalize_target_language(any);
+    return 0;
+}
