@@ -26,10 +26,11 @@ void run_translation(const RunRequest& request, TranslationClient& translator, D
 
     for (const QString& input_file : request.input_files) {
         try {
-            const QString src_text = read_text_file(input_file);
+            QString src_text = read_text_file(input_file);
             QString translation;
             try {
-                translation = translator.translate(src_text, target_language);
+                // Moved in, so the client can free it early on large files.
+                translation = translator.translate(std::move(src_text), target_language);
             } catch (const TranslationFailure& failure) {
                 dialogs.show_error(u"Translation Error"_s, failure.description());
                 return;

@@ -56,7 +56,7 @@ QString ApertiumClient::display_name(const QString& apertium_code) const {
     return base == apertium_code ? name : name + " ("_L1 + apertium_code + u')';
 }
 
-QString ApertiumClient::translate(const QString& text, const QString& target_language) {
+QString ApertiumClient::translate(QString text, const QString& target_language) {
     const Language* target = languages().find(target_language);
     if (!target) {
         throw TranslationFailure(
@@ -79,7 +79,23 @@ QString ApertiumClient::translate(const QString& text, const QString& target_lan
     if (!source) return text;
     const QString langpair = *source + u'|' + apertium_target;
 
-    const TextLayout layout(text, m_settings.max_piece_chars);
+    // Kept as UTF-8, the text costs half as much memory while its translation grows, and it is
+    // taken apart a section at a time: line breaks are where any layout cuts anyway.
+    const QByteArray utf8 = std::exchange(text, QString()).toUtf8();
+    QString translation;
+    translation.reserve(utf8.size());
+    for (qsizetype start = 0; start < utf8.size();) {
+        qsizetype end = utf8.indexOf('\n', std::min(start + m_settings.section_bytes, utf8.size()) - 1);
+        end = end < 0 ? utf8.size() : end + 1;
+        translation +=
+            translate_section(QString::fromUtf8(utf8.sliced(start, end - start)), langpair);
+        start = end;
+    }
+    return translation;
+}
+
+QString ApertiumClient::translate_section(const QString& section, const QString& langpair) {
+    const TextLayout layout(section, m_settings.max_piece_chars);
     const std::vector<qsizetype>& sizes = layout.piece_sizes();
     const QStringList translated = post_translations(langpair, layout.piece_texts());
     QStringList cores;

@@ -19,6 +19,8 @@ struct ApertiumSettings {
     // The server silently drops what lies past about 40 KB of one request; 5,000 characters
     // stay well clear of that whatever the script.
     qsizetype max_piece_chars = 5000;
+    // A large text is taken apart and put back this many bytes of it at a time.
+    qsizetype section_bytes = 1024 * 1024;
 };
 
 // Translates through an Apertium APY server. APY needs a source language, so the client
@@ -29,13 +31,14 @@ public:
     ~ApertiumClient() override;
     Q_DISABLE_COPY_MOVE(ApertiumClient)
 
-    QString translate(const QString& text, const QString& target_language) override;
+    QString translate(QString text, const QString& target_language) override;
     const LanguageTable& languages() const override { return LanguageTable::standard(); }
 
     // The language code APY uses for a row of the table ("eng", "por_BR", "cat_valencia").
     static QString apertium_code(const Language& language);
 
 private:
+    QString translate_section(const QString& section, const QString& langpair);
     const std::vector<apertium::Pair>& installed_pairs();
     std::optional<QString> choose_source(const QString& text, const Language& target,
                                          const QString& apertium_target);

@@ -14,8 +14,9 @@ public:
 
     // Translates text into target_language, a code or a name of languages(). The source
     // language is found by the client. Throws TranslationFailure with a description the user
-    // can act on.
-    virtual QString translate(const QString& text, const QString& target_language) = 0;
+    // can act on. The text is taken by value: a caller that moves it in lets the client free
+    // it as soon as it can, which matters for large files.
+    virtual QString translate(QString text, const QString& target_language) = 0;
 
     // The languages a target may be given in, by lower-case code or name.
     virtual const LanguageTable& languages() const = 0;

@@ -107,7 +107,9 @@ private slots:
     }
 
     void every_line_of_a_large_text_survives() {
-        ApertiumClient client(m_settings);
+        ApertiumSettings settings = m_settings;
+        settings.section_bytes = 30'000;  // several sections, each cut into several pieces
+        ApertiumClient client(settings);
         const QStringList sentences{u"The dog runs in the park."_s, u"My sister has a red car."_s,
                                     u"We eat bread and cheese."_s, u"The house is big."_s};
         QString text;

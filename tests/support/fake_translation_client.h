@@ -15,7 +15,7 @@ public:
         QString target_language;
     };
 
-    QString translate(const QString& text, const QString& target_language) override {
+    QString translate(QString text, const QString& target_language) override {
         calls.append({text, target_language});
         if (!fail_marker.isEmpty() && text.contains(fail_marker)) throw TranslationFailure(failure);
         return answer(text);
