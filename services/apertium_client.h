@@ -19,7 +19,8 @@ struct ApertiumSettings {
     // The server silently drops what lies past about 40 KB of one request; 5,000 characters
     // stay well clear of that whatever the script.
     qsizetype max_piece_chars = 5000;
-    // A large text is taken apart and put back this many bytes of it at a time.
+    // A large text is taken apart and put back this many bytes of it at a time; the requests
+    // in flight drain at each section's end, so sections are much larger than pieces.
     qsizetype section_bytes = 1024 * 1024;
 };
 

@@ -1,0 +1,323 @@
+// SPDX-License-Identifier: MIT
+// Benchmarks of the program against plain baselines measured in the same run, printed as
+// "name: value (target)". scripts/bench starts the servers and the display they need.
+#include "apertium_client.h"
+#include "dialogs.h"
+#include "english_text.h"
+#include "translation_run.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <xcb/xcb.h>
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QUrlQuery>
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+
+extern char** environ;
+
+using namespace Qt::StringLiterals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// Message boxes answered at once; the run's outcome is the last title.
+class AnsweredDialogs final : public Dialogs {
+public:
+    QStringList choose_input_files() override { return {}; }
+    QString choose_output_folder() override { return {}; }
+    void show_error(const QString& title, const QString& text) override {
+        last_title = title;
+        std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(text));
+    }
+    void show_information(const QString& title, const QString&) override { last_title = title; }
+    QString last_title;
+};
+
+double seconds_since(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+void write_file(const QString& path, const QString& text) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0)
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+QString read_file(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) qFatal("cannot read %s", qPrintable(path));
+    return QString::fromUtf8(file.readAll());
+}
+
+// The baseline: each text POSTed in turn over one kept-alive connection, nothing else done.
+QStringList plain_sequential(const QUrl& endpoint, const QStringList& texts) {
+    QNetworkAccessManager network;
+    QNetworkRequest request(endpoint.resolved(QUrl(u"/translate"_s)));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded"_ba);
+    QStringList translations;
+    for (const QString& text : texts) {
+        QNetworkReply* reply = network.post(
+            request, "q=" + QUrl::toPercentEncoding(text) + "&langpair=eng%7Cspa&markUnknown=no");
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+        translations.append(QJsonDocument::fromJson(reply->readAll())
+                                .object()["responseData"_L1]["translatedText"_L1]
+                                .toString());
+        reply->deleteLater();
+    }
+    return translations;
+}
+
+// The program's own run over the files, as the Translate button does it.
+void program_run(const QUrl& endpoint, const QStringList& files, const QString& output_folder) {
+    ApertiumSettings settings;
+    settings.endpoint = endpoint;
+    ApertiumClient client(settings);
+    AnsweredDialogs dialogs;
+    run_translation({u"es"_s, files, output_folder}, client, dialogs);
+    if (dialogs.last_title != "Success"_L1) qFatal("the run did not succeed");
+}
+
+void batch_overhead(const QUrl& endpoint) {
+    QTemporaryDir dir;
+    QStringList files;
+    QStringList texts;
+    for (unsigned i = 0; i < 200; ++i) {
+        texts.append(english_text(1000 + (i * 7919) % 2000, i));
+        files.append(dir.filePath(u"in-%1.txt"_s.arg(i)));
+        write_file(files.back(), texts.back());
+    }
+    QDir(dir.path()).mkdir(u"out"_s);
+    plain_sequential(endpoint, texts.first(20));  // the server starts its pipelines
+    std::vector<double> plain;
+    std::vector<double> program;
+    for (int round = 0; round < 3; ++round) {
+        auto start = Clock::now();
+        plain_sequential(endpoint, texts);
+        plain.push_back(seconds_since(start));
+        start = Clock::now();
+        program_run(endpoint, files, dir.filePath(u"out"_s));
+        program.push_back(seconds_since(start));
+    }
+    std::printf("batch_plain_seconds: %.2f\nbatch_program_seconds: %.2f\n", median(plain),
+                median(program));
+    std::printf("batch_overhead: %.3f (<= 1.10)\n", median(program) / median(plain));
+}
+
+void large_file_speedup(const QUrl& endpoint) {
+    QTemporaryDir dir;
+    const QString text = english_text(2'000'000, 2026);
+    const QString input = dir.filePath(u"large.txt"_s);
+    write_file(input, text);
+    QDir(dir.path()).mkdir(u"out"_s);
+
+    // The baseline's pieces: whole lines up to 5,000 characters.
+    QStringList pieces{QString()};
+    for (const QString& line : text.split(u'\n')) {
+        if (pieces.back().size() + line.size() + 1 > 5000) pieces.append(QString());
+        pieces.back() += line + u'\n';
+    }
+    plain_sequential(endpoint, pieces.first(4));  // both server processes start their pipelines
+    plain_sequential(endpoint, pieces.first(4));
+    std::vector<double> plain;
+    std::vector<double> program;
+    for (int round = 0; round < 2; ++round) {
+        auto start = Clock::now();
+        plain_sequential(endpoint, pieces);
+        plain.push_back(seconds_since(start));
+        start = Clock::now();
+        program_run(endpoint, {input}, dir.filePath(u"out"_s));
+        program.push_back(seconds_since(start));
+    }
+    const qsizetype lines_in = text.count(u'\n');
+    const qsizetype lines_out = read_file(dir.filePath(u"out/large.txt"_s)).count(u'\n');
+    std::printf("large_file_plain_seconds: %.2f\nlarge_file_program_seconds: %.2f\n", median(plain),
+                median(program));
+    std::printf("large_file_lines: %lld of %lld (equal)\n", static_cast<long long>(lines_out),
+                static_cast<long long>(lines_in));
+    std::printf("large_file_speedup: %.2f (>= 1.2)\n", median(plain) / median(program));
+}
+
+// A stand-in service that speaks APY's protocol and gives every text back as it came.
+int echo_server() {
+    QTcpServer server;
+    if (!server.listen(QHostAddress::LocalHost)) return 1;
+    QHash<QTcpSocket*, QByteArray> pending;
+    QObject::connect(&server, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* socket = server.nextPendingConnection()) {
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [&pending, socket] {
+                QByteArray& buffer = pending[socket];
+                buffer += socket->readAll();
+                for (;;) {
+                    const qsizetype head_end = buffer.indexOf("\r\n\r\n");
+                    if (head_end < 0) return;
+                    const QByteArray head = buffer.first(head_end).toLower();
+                    const qsizetype at = head.indexOf("content-length:");
+                    const qsizetype length =
+                        at < 0 ? 0
+                               : head.mid(at + 15, head.indexOf('\r', at) - at - 15)
+                                     .trimmed()
+                                     .toLongLong();
+                    if (buffer.size() < head_end + 4 + length) return;
+                    const QByteArray form = buffer.mid(head_end + 4, length);
+                    QByteArray body;
+                    if (head.startsWith("get /listpairs")) {
+                        body =
+                            R"({"responseData":[{"sourceLanguage":"eng","targetLanguage":"spa"}],"responseStatus":200})";
+                    } else {
+                        const QString q = QUrlQuery(QString::fromLatin1(form))
+                                              .queryItemValue(u"q"_s, QUrl::FullyDecoded);
+                        body = QJsonDocument(QJsonObject{{u"responseData"_s,
+                                                          QJsonObject{{u"translatedText"_s, q}}},
+                                                         {u"responseStatus"_s, 200}})
+                                   .toJson(QJsonDocument::Compact);
+                    }
+                    socket->write(
+                        "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                        QByteArray::number(body.size()) + "\r\n\r\n" + body);
+                    buffer.remove(0, head_end + 4 + length);
+                }
+            });
+        }
+    });
+    std::printf("%d\n", server.serverPort());
+    std::fflush(stdout);
+    return QCoreApplication::exec();
+}
+
+qint64 peak_resident_kib() {
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').front().toLongLong();
+    }
+    return -1;
+}
+
+// One run of the program in this process, for the memory figure: prints its peak.
+int run_batch(const QStringList& arguments) {
+    program_run(QUrl(arguments[0]), arguments.mid(2), arguments[1]);
+    std::printf("%lld\n", static_cast<long long>(peak_resident_kib()));
+    return 0;
+}
+
+qint64 child_peak(const QStringList& arguments) {
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), QStringList{u"run-batch"_s} + arguments);
+    if (!child.waitForFinished(-1) || child.exitCode() != 0) qFatal("run-batch failed");
+    return child.readAllStandardOutput().trimmed().toLongLong();
+}
+
+void memory_per_input_byte() {
+    QProcess server;
+    server.start(QCoreApplication::applicationFilePath(), {u"echo-server"_s});
+    if (!server.waitForReadyRead(10'000)) qFatal("the echo server did not start");
+    const QString url = u"http://127.0.0.1:%1"_s.arg(server.readLine().trimmed());
+
+    QTemporaryDir dir;
+    const QString input = dir.filePath(u"fifty.txt"_s);
+    write_file(input, english_text(50 * 1024 * 1024, 50));
+    QDir(dir.path()).mkdir(u"out"_s);
+    const qint64 size = QFileInfo(input).size();
+    const qint64 empty = child_peak({url, dir.filePath(u"out"_s)});
+    const qint64 full = child_peak({url, dir.filePath(u"out"_s), input});
+    server.kill();
+    server.waitForFinished();
+    std::printf("memory_peak_mib: %.1f with the file, %.1f without\n", static_cast<double>(full) / 1024.0,
+                static_cast<double>(empty) / 1024.0);
+    std::printf("memory_per_input_byte: %.2f (<= 4)\n",
+                static_cast<double>(full - empty) * 1024.0 / static_cast<double>(size));
+}
+
+// Seconds from starting a program to its first top-level window being mapped on the display.
+double seconds_to_window(const QString& program) {
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection)) qFatal("no X display: set DISPLAY");
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(connection, root, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(connection);
+
+    const QByteArray path = program.toLocal8Bit();
+    char* argv[] = {const_cast<char*>(path.constData()), nullptr};
+    const auto start = Clock::now();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ) != 0)
+        qFatal("cannot start %s", argv[0]);
+    double elapsed = -1;
+    while (xcb_generic_event_t* event = xcb_wait_for_event(connection)) {
+        const bool mapped = (event->response_type & 0x7f) == XCB_MAP_NOTIFY;
+        std::free(event);
+        if (mapped) {
+            elapsed = seconds_since(start);
+            break;
+        }
+    }
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    xcb_disconnect(connection);
+    return elapsed;
+}
+
+void startup_ratio(const QString& program, const QString& empty_window) {
+    seconds_to_window(program);  // both from a warm file cache
+    seconds_to_window(empty_window);
+    std::vector<double> ours;
+    std::vector<double> baseline;
+    for (int round = 0; round < 10; ++round) {
+        ours.push_back(seconds_to_window(program));
+        baseline.push_back(seconds_to_window(empty_window));
+    }
+    std::printf("startup_ms: %.1f, empty window %.1f\n", median(ours) * 1000,
+                median(baseline) * 1000);
+    std::printf("startup_ratio: %.3f (<= 1.25)\n", median(ours) / median(baseline));
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication application(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    const QString command = arguments.value(0);
+    if (command == "echo-server"_L1) return echo_server();
+    if (command == "run-batch"_L1 && arguments.size() >= 3) return run_batch(arguments.mid(1));
+    if (command == "batch-overhead"_L1 && arguments.size() == 2) {
+        batch_overhead(QUrl(arguments[1]));
+    } else if (command == "large-file"_L1 && arguments.size() == 2) {
+        large_file_speedup(QUrl(arguments[1]));
+    } else if (command == "memory"_L1) {
+        memory_per_input_byte();
+    } else if (command == "startup"_L1 && arguments.size() == 3) {
+        startup_ratio(arguments[1], arguments[2]);
+    } else {
+        std::fprintf(stderr,
+                     "usage: ft-bench batch-overhead URL | large-file URL | memory | "
+                     "startup PROGRAM EMPTY_WINDOW\n");
+        return 2;
+    }
+    std::fflush(stdout);
+    return 0;
+}
