@@ -21,6 +21,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUrlQuery>
 #include <algorithm>
 #include <chrono>
@@ -246,16 +247,24 @@ void memory_per_input_byte() {
     const qint64 full = child_peak({url, dir.filePath(u"out"_s), input});
     server.kill();
     server.waitForFinished();
-    std::printf("memory_peak_mib: %.1f with the file, %.1f without\n", static_cast<double>(full) / 1024.0,
-                static_cast<double>(empty) / 1024.0);
+    std::printf("memory_peak_mib: %.1f with the file, %.1f without\n",
+                static_cast<double>(full) / 1024.0, static_cast<double>(empty) / 1024.0);
     std::printf("memory_per_input_byte: %.2f (<= 4)\n",
                 static_cast<double>(full - empty) * 1024.0 / static_cast<double>(size));
 }
 
 // Seconds from starting a program to its first top-level window being mapped on the display.
 double seconds_to_window(const QString& program) {
-    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(connection)) qFatal("no X display: set DISPLAY");
+    // Right after a client goes away the server may turn the next one down for a moment.
+    xcb_connection_t* connection = nullptr;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        connection = xcb_connect(nullptr, nullptr);
+        if (!xcb_connection_has_error(connection)) break;
+        xcb_disconnect(connection);
+        connection = nullptr;
+        QThread::msleep(100);
+    }
+    if (!connection) qFatal("no X display: set DISPLAY");
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
     const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(connection, root, XCB_CW_EVENT_MASK, &mask);

@@ -85,7 +85,8 @@ QString ApertiumClient::translate(QString text, const QString& target_language) 
     QString translation;
     translation.reserve(utf8.size());
     for (qsizetype start = 0; start < utf8.size();) {
-        qsizetype end = utf8.indexOf('\n', std::min(start + m_settings.section_bytes, utf8.size()) - 1);
+        qsizetype end =
+            utf8.indexOf('\n', std::min(start + m_settings.section_bytes, utf8.size()) - 1);
         end = end < 0 ? utf8.size() : end + 1;
         translation +=
             translate_section(QString::fromUtf8(utf8.sliced(start, end - start)), langpair);

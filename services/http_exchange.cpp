@@ -21,8 +21,7 @@ enum class GivenUp { No, TookTooLong, TooLarge, Stopped };
 
 }  // namespace
 
-HttpExchange::HttpExchange(Settings settings)
-    : m_settings(std::move(settings)), m_network(std::make_unique<QNetworkAccessManager>()) {}
+HttpExchange::HttpExchange(Settings settings) : m_settings(std::move(settings)) {}
 
 HttpExchange::~HttpExchange() = default;
 
@@ -32,6 +31,8 @@ std::vector<HttpExchange::Reply> HttpExchange::send(
         QPointer<QNetworkReply> reply;
         GivenUp given_up = GivenUp::No;
     };
+    // Made at the first request, not at start-up, where every millisecond shows.
+    if (!m_network) m_network = std::make_unique<QNetworkAccessManager>();
     std::vector<Reply> replies(requests.size());
     std::optional<TranslationFailure> failure;
     std::vector<std::shared_ptr<Open>> open;
