@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Benchmarks of the program against plain baselines measured in the same run, printed as
 // "name: value (target)". scripts/bench starts the servers and the display they need.
-#include "apertium_client.h"
+#include "client_factory.h"
 #include "dialogs.h"
 #include "english_text.h"
 #include "translation_run.h"
@@ -92,11 +92,9 @@ QStringList plain_sequential(const QUrl& endpoint, const QStringList& texts) {
 
 // The program's own run over the files, as the Translate button does it.
 void program_run(const QUrl& endpoint, const QStringList& files, const QString& output_folder) {
-    ApertiumSettings settings;
-    settings.endpoint = endpoint;
-    ApertiumClient client(settings);
+    const auto client = create_translation_client({u"apertium"_s, endpoint, {}});
     AnsweredDialogs dialogs;
-    run_translation({u"es"_s, files, output_folder}, client, dialogs);
+    run_translation({u"es"_s, files, output_folder}, *client, dialogs);
     if (dialogs.last_title != "Success"_L1) qFatal("the run did not succeed");
 }
 

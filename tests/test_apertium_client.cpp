@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "apertium_client.h"
 #include "canned_server.h"
+#include "client_factory.h"
 
 #include <QRegularExpression>
 #include <QTcpServer>
@@ -22,7 +22,7 @@ QStringList layout_of(const QString& text) {
     return shapes;
 }
 
-QString translate_or_fail(ApertiumClient& client, const QString& text, const QString& target) {
+QString translate_or_fail(TranslationClient& client, const QString& text, const QString& target) {
     try {
         return client.translate(text, target);
     } catch (const TranslationFailure& failure) {
@@ -30,7 +30,7 @@ QString translate_or_fail(ApertiumClient& client, const QString& text, const QSt
     }
 }
 
-QString failure_of(ApertiumClient& client, const QString& text, const QString& target) {
+QString failure_of(TranslationClient& client, const QString& text, const QString& target) {
     try {
         client.translate(text, target);
         return u"<no failure>"_s;
@@ -49,7 +49,7 @@ private slots:
         const QString url = qEnvironmentVariable("FILE_TRANSLATOR_TEST_URL");
         if (url.isEmpty())
             QSKIP("FILE_TRANSLATOR_TEST_URL names no Apertium APY server; scripts/test starts one");
-        m_settings.endpoint = QUrl(url);
+        m_url = QUrl(url);
     }
 
     void english_into_spanish_by_code_and_name_data() {
@@ -59,57 +59,56 @@ private slots:
     }
     void english_into_spanish_by_code_and_name() {
         QFETCH(QString, target);
-        ApertiumClient client(m_settings);
+        auto client = apertium(m_url);
         const QString text = u"\n  The cat is black.\n\nI have a house.  \n"_s;
-        const QString translated = translate_or_fail(client, text, target);
+        const QString translated = translate_or_fail(*client, text, target);
         QVERIFY2(translated.contains(u"gato"_s) && translated.contains(u"casa"_s),
                  qPrintable(translated));
         QCOMPARE(layout_of(translated), layout_of(text));
     }
 
     void text_in_the_target_language_comes_back_unchanged() {
-        ApertiumClient client(m_settings);
+        auto client = apertium(m_url);
         const QString text =
             u"El gato es negro y la casa es grande. Mañana vamos a la playa con mis amigos.\n"_s;
-        QCOMPARE(translate_or_fail(client, text, u"es"_s), text);
+        QCOMPARE(translate_or_fail(*client, text, u"es"_s), text);
     }
 
     void no_pair_names_detected_target_and_sources() {
-        ApertiumClient client(m_settings);
+        auto client = apertium(m_url);
         const QString into_german =
-            failure_of(client, u"The cat is black and the house is big."_s, u"de"_s);
+            failure_of(*client, u"The cat is black and the house is big."_s, u"de"_s);
         QVERIFY2(into_german.contains(u"English"_s) && into_german.contains(u"German"_s) &&
                      into_german.contains(u"no language pair into German"_s),
                  qPrintable(into_german));
         const QString from_german =
-            failure_of(client, u"Die Katze ist schwarz und das Haus ist sehr groß."_s, u"es"_s);
+            failure_of(*client, u"Die Katze ist schwarz und das Haus ist sehr groß."_s, u"es"_s);
         QVERIFY2(
             from_german.contains(u"German"_s) && from_german.contains(u"Catalan and English"_s),
             qPrintable(from_german));
     }
 
     void nothing_to_translate_asks_nothing() {
-        ApertiumSettings settings = m_settings;
-        settings.endpoint = unreachable();
-        ApertiumClient client(settings);
+        const QUrl url = unreachable();
+        auto client = apertium(url);
         for (const QString& text : {QString(), u" \n\n\t "_s, u"12 345\n"_s}) {
-            QCOMPARE(translate_or_fail(client, text, u"es"_s), text);
+            QCOMPARE(translate_or_fail(*client, text, u"es"_s), text);
         }
     }
 
     void long_lines_lose_nothing() {
-        ApertiumClient client(m_settings);
+        auto client = apertium(m_url);
         const QString text =
             u"The cat is black. "_s.repeated(700).trimmed() + u'\n';  // 12,600 characters
-        const QString translated = translate_or_fail(client, text, u"es"_s);
+        const QString translated = translate_or_fail(*client, text, u"es"_s);
         QCOMPARE(translated.count(u"gato"_s), 700);
         QVERIFY(translated.endsWith(u".\n"_s));
     }
 
     void every_line_of_a_large_text_survives() {
-        ApertiumSettings settings = m_settings;
-        settings.section_bytes = 30'000;  // several sections, each cut into several pieces
-        ApertiumClient client(settings);
+        ServiceSettings tuning;
+        tuning.section_bytes = 30'000;  // several sections, each cut into several pieces
+        auto client = apertium(m_url, tuning);
         const QStringList sentences{u"The dog runs in the park."_s, u"My sister has a red car."_s,
                                     u"We eat bread and cheese."_s, u"The house is big."_s};
         QString text;
@@ -121,7 +120,7 @@ private slots:
                         u'\n';
             }
         }
-        const QString translated = translate_or_fail(client, text, u"es"_s);
+        const QString translated = translate_or_fail(*client, text, u"es"_s);
         QCOMPARE(layout_of(translated), layout_of(text));
         const QStringList lines = translated.split(u'\n');
         for (qsizetype line = 0; line < lines.size() - 1; ++line) {
@@ -132,16 +131,15 @@ private slots:
     }
 
     void unknown_target_is_refused() {
-        ApertiumClient client(m_settings);
-        QVERIFY(failure_of(client, u"Hello"_s, u"klingon"_s).contains(u"klingon"_s));
+        auto client = apertium(m_url);
+        QVERIFY(failure_of(*client, u"Hello"_s, u"klingon"_s).contains(u"klingon"_s));
     }
 
     void unreachable_service_is_named() {
-        ApertiumSettings settings = m_settings;
-        settings.endpoint = unreachable();
-        ApertiumClient client(settings);
-        const QString failure = failure_of(client, u"The cat is black."_s, u"es"_s);
-        QVERIFY2(failure.contains(settings.endpoint.authority()) && failure.contains(u"refused"_s),
+        const QUrl url = unreachable();
+        auto client = apertium(url);
+        const QString failure = failure_of(*client, u"The cat is black."_s, u"es"_s);
+        QVERIFY2(failure.contains(url.authority()) && failure.contains(u"refused"_s),
                  qPrintable(failure));
     }
 
@@ -155,12 +153,10 @@ private slots:
                     ? R"({"responseData":[{"sourceLanguage":"eng","targetLanguage":"spa"}]})"_ba
                     : R"({"responseData":{"translatedText":" Uno "}})"_ba);
         });
-        ApertiumSettings settings = m_settings;
-        settings.endpoint = server.url();
-        ApertiumClient client(settings);
-        QCOMPARE(
-            translate_or_fail(client, u"\n  The cat is black.\n\nThe dog is white.  \n"_s, u"es"_s),
-            u"\n  Uno\n\nUno  \n"_s);
+        auto client = apertium(server.url());
+        QCOMPARE(translate_or_fail(*client, u"\n  The cat is black.\n\nThe dog is white.  \n"_s,
+                                   u"es"_s),
+                 u"\n  Uno\n\nUno  \n"_s);
     }
 
 private:
@@ -170,7 +166,12 @@ private:
         return QUrl(u"http://127.0.0.1:%1"_s.arg(probe.serverPort()));  // closed again on return
     }
 
-    ApertiumSettings m_settings;
+    static std::unique_ptr<TranslationClient> apertium(const QUrl& url,
+                                                       ServiceSettings tuning = {}) {
+        return create_translation_client({u"apertium"_s, url, {}}, std::move(tuning));
+    }
+
+    QUrl m_url;
 };
 
 QTEST_GUILESS_MAIN(TestApertiumClient)

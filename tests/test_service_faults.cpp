@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "apertium_client.h"
 #include "canned_server.h"
+#include "client_factory.h"
 #include "recording_dialogs.h"
 #include "translation_run.h"
 
@@ -63,22 +63,22 @@ private slots:
             u"ran into a problem of its own: internal error"_s);
         row("429 with Retry-After",
             CannedAnswer::http("429 Too Many Requests", {}, "Retry-After: 7\r\n"),
-            u"is busy (HTTP 429 Too Many Requests) and asks to wait “7” seconds"_s);
+            u"is busy (HTTP 429 Too Many Requests)"_s);
         row("an HTML error page",
             CannedAnswer::http("404 Not Found", "<html><body>Not here</body></html>",
                                "Content-Type: text/html\r\n"),
             u"refused the request: HTTP 404 Not Found"_s);
         row("JSON cut off",
             CannedAnswer::http("200 OK", "{\"responseData\":{\"translatedText\":\"Ho"),
-            u"not what Apertium APY sends"_s);
+            u"not what it should send"_s);
         row("JSON of the wrong shape", CannedAnswer::http("200 OK", "{\"responseData\":\"Hola\"}"),
-            u"not what Apertium APY sends"_s);
+            u"not what it should send"_s);
         row("no translated text",
             CannedAnswer::http("200 OK", "{\"responseData\":{},\"responseStatus\":200}"),
-            u"not what Apertium APY sends"_s);
+            u"not what it should send"_s);
         row("a lone surrogate",
             CannedAnswer::http("200 OK", "{\"responseData\":{\"translatedText\":\"a\\ud800\"}}"),
-            u"not what Apertium APY sends"_s);
+            u"not what it should send"_s);
         row("far larger than asked for",
             CannedAnswer::http("200 OK", "{\"responseData\":{\"translatedText\":\"" +
                                              QByteArray(4 * 1024 * 1024, 'a') + "\"}}"),
@@ -90,10 +90,10 @@ private slots:
         CannedServer server([&answer](const QByteArray& path) {
             return path == "/listPairs" ? healthy(path) : answer;
         });
-        ApertiumClient client(settings_for(server));
+        const auto client = apertium(server);
         RecordingDialogs dialogs;
 
-        run_translation({u"es"_s, {m_second}, output_folder()}, client, dialogs);
+        run_translation({u"es"_s, {m_second}, output_folder()}, *client, dialogs);
         QCOMPARE(dialogs.boxes.size(), 1);
         QCOMPARE(dialogs.boxes[0].title, u"Translation Error"_s);
         QVERIFY2(dialogs.boxes[0].text.contains(told), qPrintable(dialogs.boxes[0].text));
@@ -103,7 +103,7 @@ private slots:
         QCOMPARE(QDir(output_folder()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 
         server.set_answer(healthy);
-        run_translation({u"es"_s, {m_second}, output_folder()}, client, dialogs);
+        run_translation({u"es"_s, {m_second}, output_folder()}, *client, dialogs);
         QCOMPARE(dialogs.boxes.size(), 2);
         QCOMPARE(dialogs.boxes[1].title, u"Success"_s);
         QCOMPARE(read(u"out/second.txt"_s), "Hola"_ba);
@@ -116,9 +116,9 @@ private slots:
             answer.pause_ms = 1;
             return answer;
         });
-        ApertiumClient client(settings_for(server));
+        const auto client = apertium(server);
         RecordingDialogs dialogs;
-        run_translation({u"es"_s, {m_first}, output_folder()}, client, dialogs);
+        run_translation({u"es"_s, {m_first}, output_folder()}, *client, dialogs);
         QCOMPARE(dialogs.boxes.value(0).title, u"Success"_s);
         QCOMPARE(read(u"out/first.txt"_s), "Hola"_ba);
     }
@@ -130,10 +130,10 @@ private slots:
             if (path == "/translate" && ++translations == 2) server.die();
             return healthy(path);
         });
-        ApertiumClient client(settings_for(server));
+        const auto client = apertium(server);
         RecordingDialogs dialogs;
         const QString third = write(u"third.txt"_s, "The third text."_ba);
-        run_translation({u"es"_s, {m_first, m_second, third}, output_folder()}, client, dialogs);
+        run_translation({u"es"_s, {m_first, m_second, third}, output_folder()}, *client, dialogs);
         QCOMPARE(dialogs.boxes.size(), 1);
         QCOMPARE(dialogs.boxes[0].title, u"Translation Error"_s);
         QCOMPARE(read(u"out/first.txt"_s), "Hola"_ba);
@@ -142,12 +142,13 @@ private slots:
     }
 
 private:
-    static ApertiumSettings settings_for(const CannedServer& server) {
-        ApertiumSettings settings;
-        settings.endpoint = server.url();
-        settings.idle_timeout = 500ms;
-        settings.total_timeout = 1500ms;
-        return settings;
+    static std::unique_ptr<TranslationClient> apertium(const CannedServer& server) {
+        ServiceSettings tuning;
+        tuning.http.idle_timeout = 500ms;
+        tuning.http.total_timeout = 1500ms;
+        tuning.http.first_retry_wait = 10ms;
+        tuning.http.max_retry_wait = 50ms;
+        return create_translation_client({u"apertium"_s, server.url(), {}}, tuning);
     }
     QString output_folder() const { return m_dir->filePath(u"out"_s); }
     QString write(const QString& name, const QByteArray& bytes) {

@@ -1,0 +1,102 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "translation_engine.h"
+
+#include <QJsonObject>
+#include <QUrl>
+#include <optional>
+
+// The services that speak JSON and find the source language themselves: LibreTranslate, DeepL
+// and Google Cloud Translation (basic, v2). Each keeps the API key out of every URL.
+class JsonEngine : public TranslationEngine {
+public:
+    JsonEngine(QUrl endpoint, QString api_key)
+        : m_endpoint(std::move(endpoint)), m_api_key(std::move(api_key)) {}
+
+    std::optional<QString> prepare(HttpExchange& http, const QString& text,
+                                   const Language& target) override;
+    qsizetype request_bytes(const QString& text) const override;
+    void check(const HttpExchange::Reply& reply) const override;
+
+protected:
+    // The service's own name for the target, from the codes it offers; empty when it offers
+    // none of them.
+    virtual QString service_code(const Language& target, const QStringList& offered) const = 0;
+    // The target codes the service offers, as it lists them.
+    virtual QStringList offered_targets(HttpExchange& http) = 0;
+    // The service's words for an error answer, or empty.
+    virtual QString error_words(const QJsonObject& body) const = 0;
+    // A description for a status this service gives a meaning of its own, or empty.
+    virtual QString special_status(int /*status*/, const QString& /*words*/) const { return {}; }
+    // Refuses before any request when something the service needs is missing.
+    virtual void require_settings() const {}
+
+    HttpExchange::Request json_request(const QString& path, const QJsonObject& body) const;
+    QJsonObject get_json(HttpExchange& http, const QString& path) const;
+    QString host() const {
+        return m_endpoint.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemovePath);
+    }
+    static QStringList strings(const QJsonValue& array, const QString& key);
+
+    QUrl m_endpoint;
+    QString m_api_key;
+    // How the key travels: the header's name and what precedes the key; empty for the body.
+    QByteArray m_key_header;
+    QByteArray m_key_prefix;
+
+private:
+    std::optional<QStringList> m_offered;
+};
+
+class LibreTranslateEngine final : public JsonEngine {
+public:
+    LibreTranslateEngine(QUrl endpoint, QString api_key);
+    QString service() const override { return QStringLiteral("LibreTranslate at ") + host(); }
+    Limits limits() const override { return {m_char_limit, 1, 0}; }
+    HttpExchange::Request request(const QString& target, const QStringList& texts) const override;
+    QStringList translations(const HttpExchange::Reply& reply) const override;
+
+protected:
+    QString service_code(const Language& target, const QStringList& offered) const override;
+    QStringList offered_targets(HttpExchange& http) override;
+    QString error_words(const QJsonObject& body) const override;
+
+private:
+    qsizetype m_char_limit = 5000;
+};
+
+class DeepLEngine final : public JsonEngine {
+public:
+    DeepLEngine(QUrl endpoint, QString api_key);
+    QString service() const override { return QStringLiteral("DeepL at ") + host(); }
+    // At most 50 texts and 128 KiB a request.
+    Limits limits() const override { return {5000, 50, 128 * 1024 - 1024}; }
+    HttpExchange::Request request(const QString& target, const QStringList& texts) const override;
+    QStringList translations(const HttpExchange::Reply& reply) const override;
+
+protected:
+    QString service_code(const Language& target, const QStringList& offered) const override;
+    QStringList offered_targets(HttpExchange& http) override;
+    QString error_words(const QJsonObject& body) const override;
+    QString special_status(int status, const QString& words) const override;
+    void require_settings() const override;
+};
+
+class GoogleEngine final : public JsonEngine {
+public:
+    GoogleEngine(QUrl endpoint, QString api_key);
+    QString service() const override {
+        return QStringLiteral("Google Cloud Translation at ") + host();
+    }
+    // At most 128 texts a request, and well under its 100 KB hard limit.
+    Limits limits() const override { return {5000, 128, 90 * 1024}; }
+    HttpExchange::Request request(const QString& target, const QStringList& texts) const override;
+    QStringList translations(const HttpExchange::Reply& reply) const override;
+
+protected:
+    QString service_code(const Language& target, const QStringList& offered) const override;
+    QStringList offered_targets(HttpExchange& http) override;
+    QString error_words(const QJsonObject& body) const override;
+    void require_settings() const override;
+};
