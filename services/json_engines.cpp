@@ -173,8 +173,8 @@ QUrl deepl_endpoint(QUrl endpoint, const QString& api_key) {
 
 }  // namespace
 
-DeepLEngine::DeepLEngine(QUrl endpoint, QString api_key)
-    : JsonEngine(deepl_endpoint(std::move(endpoint), api_key), std::move(api_key)) {
+DeepLEngine::DeepLEngine(QUrl endpoint, const QString& api_key)
+    : JsonEngine(deepl_endpoint(std::move(endpoint), api_key), api_key) {
     m_key_header = "Authorization";
     m_key_prefix = "DeepL-Auth-Key ";
 }

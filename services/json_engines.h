@@ -68,7 +68,7 @@ private:
 
 class DeepLEngine final : public JsonEngine {
 public:
-    DeepLEngine(QUrl endpoint, QString api_key);
+    DeepLEngine(QUrl endpoint, const QString& api_key);
     QString service() const override { return QStringLiteral("DeepL at ") + host(); }
     // At most 50 texts and 128 KiB a request.
     Limits limits() const override { return {5000, 50, 128 * 1024 - 1024}; }

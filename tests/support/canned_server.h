@@ -26,11 +26,19 @@ struct CannedAnswer {
     int pause_ms = 0;  // between bytes, for ByteByByte
 };
 
-// An HTTP server on loopback that answers each request with whatever answer(path) says: it plays
-// services that break the protocol in the ways real ones do now and then.
+// What a client sent.
+struct CannedRequest {
+    QByteArray method;
+    QByteArray path;                        // with the query
+    QHash<QByteArray, QByteArray> headers;  // names in lower case
+    QByteArray body;
+};
+
+// An HTTP server on loopback that answers each request with whatever answer(request) says: it
+// plays services, including ones that break the protocol in the ways real ones do now and then.
 class CannedServer : public QTcpServer {
 public:
-    explicit CannedServer(std::function<CannedAnswer(const QByteArray& path)> answer)
+    explicit CannedServer(std::function<CannedAnswer(const CannedRequest&)> answer)
         : m_answer(std::move(answer)) {
         connect(this, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket* socket = nextPendingConnection()) {
@@ -40,13 +48,15 @@ public:
         });
         listen(QHostAddress::LocalHost);
     }
+    explicit CannedServer(std::function<CannedAnswer(const QByteArray& path)> answer)
+        : CannedServer(by_path(std::move(answer))) {}
     explicit CannedServer(const CannedAnswer& answer)
-        : CannedServer([answer](const QByteArray&) { return answer; }) {}
+        : CannedServer([answer](const CannedRequest&) { return answer; }) {}
 
     QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(serverPort())); }
 
     void set_answer(std::function<CannedAnswer(const QByteArray& path)> answer) {
-        m_answer = std::move(answer);
+        m_answer = by_path(std::move(answer));
     }
 
     // Stops listening and drops every connection, as a server that dies does.
@@ -56,6 +66,13 @@ public:
     }
 
 private:
+    static std::function<CannedAnswer(const CannedRequest&)> by_path(
+        std::function<CannedAnswer(const QByteArray&)> answer) {
+        return [answer = std::move(answer)](const CannedRequest& request) {
+            return answer(request.path);
+        };
+    }
+
     void serve(QTcpSocket& socket) {
         QByteArray& pending = m_pending[&socket];
         pending += socket.readAll();
@@ -67,10 +84,21 @@ private:
         const qsizetype size =
             header_end + 4 + (match.hasMatch() ? match.captured(1).toLongLong() : 0);
         if (pending.size() < size) return;
-        const QByteArray path = pending.split(' ').value(1);
+        CannedRequest request;
+        const QList<QByteArray> head = pending.first(header_end).split('\n');
+        const QList<QByteArray> request_line = head.value(0).trimmed().split(' ');
+        request.method = request_line.value(0);
+        request.path = request_line.value(1);
+        for (const QByteArray& line : head.mid(1)) {
+            const qsizetype colon = line.indexOf(':');
+            if (colon > 0)
+                request.headers.insert(line.first(colon).trimmed().toLower(),
+                                       line.sliced(colon + 1).trimmed());
+        }
+        request.body = pending.sliced(header_end + 4, size - header_end - 4);
         pending.remove(0, size);
 
-        const CannedAnswer answer = m_answer(path);
+        const CannedAnswer answer = m_answer(request);
         switch (answer.how) {
             case CannedAnswer::All:
                 socket.write(answer.bytes);
@@ -100,6 +128,6 @@ private:
         }
     }
 
-    std::function<CannedAnswer(const QByteArray&)> m_answer;
+    std::function<CannedAnswer(const CannedRequest&)> m_answer;
     QHash<QTcpSocket*, QByteArray> m_pending;
 };

@@ -1,0 +1,338 @@
+// SPDX-License-Identifier: MIT
+#include "canned_server.h"
+#include "client_factory.h"
+#include "json_engines.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString key = u"s3cret-key-4711"_s;
+
+QJsonObject json(const QByteArray& body) {
+    return QJsonDocument::fromJson(body).object();
+}
+
+QByteArray compact(const QJsonValue& value) {
+    return value.isArray() ? QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact)
+                           : QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
+}
+
+// Plays one service as its documentation describes it, translating into capitals, and notes
+// every way a request strays from the protocol.
+class ServiceStub {
+public:
+    explicit ServiceStub(QString name) : engine(std::move(name)) {}
+
+    CannedAnswer answer(const CannedRequest& request) {
+        requests.append(request);
+        if (request.path.contains(key.toUtf8())) problems.append(u"the key is in the URL"_s);
+        if (engine == "libretranslate"_L1) return libretranslate(request);
+        if (engine == "deepl"_L1) return deepl(request);
+        return google(request);
+    }
+
+    // The answer to give translation requests instead of translating, while it is set.
+    std::function<std::optional<CannedAnswer>(int translation)> instead = [](int) {
+        return std::nullopt;
+    };
+
+    QString engine;
+    QStringList problems;
+    QList<CannedRequest> requests;
+    int translation_requests = 0;
+    QList<qsizetype> batch_sizes;
+
+private:
+    void expect(bool condition, const QString& problem) {
+        if (!condition) problems.append(problem);
+    }
+
+    std::optional<CannedAnswer> before_translating() { return instead(++translation_requests); }
+
+    static QString capitals(const QJsonValue& text) { return text.toString().toUpper(); }
+
+    CannedAnswer libretranslate(const CannedRequest& request) {
+        if (request.method == "GET" && request.path == "/frontend/settings") {
+            return CannedAnswer::http("200 OK", "{\"charLimit\":2000,\"language\":{}}");
+        }
+        if (request.method == "GET" && request.path == "/languages") {
+            return CannedAnswer::http(
+                "200 OK",
+                "[{\"code\":\"en\",\"name\":\"English\"},{\"code\":\"es\",\"name\":\"Spanish\"},{"
+                "\"code\":\"zh-Hans\",\"name\":\"Chinese\"}]");
+        }
+        expect(request.method == "POST" && request.path == "/translate", u"unknown request"_s);
+        expect(request.headers.value("content-type") == "application/json", u"not JSON"_s);
+        const QJsonObject body = json(request.body);
+        expect(body["q"_L1].isString() && body["source"_L1] == "auto"_L1 &&
+                   body["format"_L1] == "text"_L1 && body["target"_L1].isString(),
+               u"body fields"_s);
+        expect(body["api_key"_L1] == key, u"the key is not in the body"_s);
+        if (auto other = before_translating()) return *other;
+        batch_sizes.append(1);
+        return CannedAnswer::http(
+            "200 OK", compact(QJsonObject{{u"translatedText"_s, capitals(body["q"_L1])}}));
+    }
+
+    CannedAnswer deepl(const CannedRequest& request) {
+        expect(request.headers.value("authorization") == "DeepL-Auth-Key " + key.toUtf8(),
+               u"the key is not in the Authorization header"_s);
+        if (request.method == "GET" && request.path == "/v2/languages?type=target") {
+            return CannedAnswer::http(
+                "200 OK",
+                "[{\"language\":\"DE\",\"name\":\"German\"},{\"language\":\"EN-US\",\"name\":"
+                "\"English\"},{\"language\":\"ES\",\"name\":\"Spanish\"},{\"language\":\"ZH-HANS\","
+                "\"name\":\"Chinese\"}]");
+        }
+        expect(request.method == "POST" && request.path == "/v2/translate", u"unknown request"_s);
+        expect(request.headers.value("content-type") == "application/json", u"not JSON"_s);
+        expect(request.body.size() <= 128 * 1024, u"more than 128 KiB"_s);
+        const QJsonObject body = json(request.body);
+        const QJsonArray texts = body["text"_L1].toArray();
+        expect(!texts.isEmpty() && texts.size() <= 50, u"not 1 to 50 texts"_s);
+        expect(body["target_lang"_L1].toString() == body["target_lang"_L1].toString().toUpper(),
+               u"target in lower case"_s);
+        if (auto other = before_translating()) return *other;
+        batch_sizes.append(texts.size());
+        QJsonArray translations;
+        for (const QJsonValue& text : texts) {
+            translations.append(
+                QJsonObject{{u"detected_source_language"_s, u"EN"_s}, {u"text"_s, capitals(text)}});
+        }
+        return CannedAnswer::http("200 OK",
+                                  compact(QJsonObject{{u"translations"_s, translations}}));
+    }
+
+    CannedAnswer google(const CannedRequest& request) {
+        expect(request.headers.value("x-goog-api-key") == key.toUtf8(),
+               u"the key is not in X-Goog-Api-Key"_s);
+        if (request.method == "GET" && request.path == "/language/translate/v2/languages") {
+            return CannedAnswer::http(
+                "200 OK",
+                "{\"data\":{\"languages\":[{\"language\":\"en\"},{\"language\":\"es\"},{"
+                "\"language\":\"zh-CN\"},{\"language\":\"iw\"}]}}");
+        }
+        expect(request.method == "POST" && request.path == "/language/translate/v2",
+               u"unknown request"_s);
+        expect(request.headers.value("content-type") == "application/json", u"not JSON"_s);
+        const QJsonObject body = json(request.body);
+        const QJsonArray texts = body["q"_L1].toArray();
+        expect(!texts.isEmpty() && texts.size() <= 128, u"not 1 to 128 texts"_s);
+        expect(body["format"_L1] == "text"_L1, u"format is not text"_s);
+        expect(request.body.size() <= 100 * 1024, u"more than 100 KB"_s);
+        if (auto other = before_translating()) return *other;
+        batch_sizes.append(texts.size());
+        QJsonArray translations;
+        for (const QJsonValue& text : texts) {
+            translations.append(QJsonObject{{u"translatedText"_s, capitals(text)},
+                                            {u"detectedSourceLanguage"_s, u"en"_s}});
+        }
+        return CannedAnswer::http(
+            "200 OK",
+            compact(QJsonObject{{u"data"_s, QJsonObject{{u"translations"_s, translations}}}}));
+    }
+};
+
+// The answers each service gives to errors, as documented.
+CannedAnswer error_answer(const QString& engine, const QByteArray& status, const QString& words,
+                          const QByteArray& headers = {}) {
+    QJsonObject body;
+    if (engine == "libretranslate"_L1) body = {{u"error"_s, words}};
+    if (engine == "deepl"_L1) body = {{u"message"_s, words}};
+    if (engine == "google"_L1)
+        body = {
+            {u"error"_s, QJsonObject{{u"code"_s, status.left(3).toInt()}, {u"message"_s, words}}}};
+    return CannedAnswer::http(status, compact(body), headers);
+}
+
+}  // namespace
+
+class TestEngines : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        QFETCH_GLOBAL(QString, engine);
+        m_stub.emplace(engine);
+        m_server.emplace([this](const CannedRequest& request) { return m_stub->answer(request); });
+    }
+    void cleanup() {
+        QVERIFY2(m_stub->problems.isEmpty(), qPrintable(m_stub->problems.join(u", "_s)));
+        m_server.reset();
+        m_stub.reset();
+    }
+
+    void initTestCase_data() {
+        QTest::addColumn<QString>("engine");
+        QTest::newRow("libretranslate") << u"libretranslate"_s;
+        QTest::newRow("deepl") << u"deepl"_s;
+        QTest::newRow("google") << u"google"_s;
+    }
+
+    void many_pieces_come_back_in_place() {
+        ServiceSettings tuning = fast();
+        tuning.max_piece_chars = 40;
+        const auto client = client_for(tuning);
+        QString text = u"\n  Title of the text\n\n"_s;
+        for (int line = 0; line < 300; ++line)
+            text += QString(line % 4, u'\t') + u"line %1 of the text.  \n"_s.arg(line);
+        QCOMPARE(translate(*client, text, u"es"_s), text.toUpper());
+        if (m_stub->engine != "libretranslate"_L1) {
+            // Several pieces go in one request, within the service's limits.
+            QVERIFY(*std::max_element(m_stub->batch_sizes.begin(), m_stub->batch_sizes.end()) > 1);
+        }
+    }
+
+    void the_services_words_reach_the_description() {
+        const QString words = u"Target language zz is not supported"_s;
+        m_stub->instead = [&](int) {
+            return error_answer(m_stub->engine, "400 Bad Request", words);
+        };
+        const auto client = client_for(fast());
+        const QString told = translate(*client, u"Hello there."_s, u"es"_s);
+        QVERIFY2(told.contains(words) && told.contains(m_server->url().authority()),
+                 qPrintable(told));
+    }
+
+    void busy_service_is_tried_again() {
+        m_stub->instead = [this](int translation) -> std::optional<CannedAnswer> {
+            if (translation > 2) return std::nullopt;
+            return error_answer(m_stub->engine, "429 Too Many Requests",
+                                u"Slowdown: too many requests"_s, "Retry-After: 0\r\n");
+        };
+        const auto client = client_for(fast());
+        QCOMPARE(translate(*client, u"Hello there."_s, u"es"_s), u"HELLO THERE."_s);
+        QCOMPARE(m_stub->translation_requests, 3);
+    }
+
+    void busy_service_that_stays_busy() {
+        m_stub->instead = [this](int) {
+            return error_answer(m_stub->engine, "429 Too Many Requests",
+                                u"Slowdown: too many requests"_s);
+        };
+        const auto client = client_for(fast());
+        const QString told = translate(*client, u"Hello there."_s, u"es"_s);
+        QVERIFY2(told.contains(u"Slowdown: too many requests"_s), qPrintable(told));
+        QCOMPARE(m_stub->translation_requests, 1 + fast().http.max_retries);
+    }
+
+    void quota_used_up() {
+        if (m_stub->engine != "deepl"_L1) QSKIP("only DeepL has a status of its own for this");
+        m_stub->instead = [](int) {
+            return error_answer(u"deepl"_s, "456 Quota Exceeded", u"Quota exceeded"_s);
+        };
+        const auto client = client_for(fast());
+        const QString told = translate(*client, u"Hello there."_s, u"es"_s);
+        QVERIFY2(told.contains(u"quota of this API key is used up"_s), qPrintable(told));
+    }
+
+    void silent_service_times_out() {
+        m_stub->instead = [](int) { return CannedAnswer{{}, CannedAnswer::Never}; };
+        const auto client = client_for(fast());
+        const QString told = translate(*client, u"Hello there."_s, u"es"_s);
+        QVERIFY2(told.contains(u"did not answer within 0.3 seconds"_s), qPrintable(told));
+    }
+
+    void target_the_service_does_not_offer() {
+        const auto client = client_for(fast());
+        const QString told = translate(*client, u"Hello there."_s, u"cy"_s);
+        QVERIFY2(told.contains(u"does not offer Welsh (cy)"_s) &&
+                     told.contains(m_server->url().authority()),
+                 qPrintable(told));
+        QCOMPARE(m_stub->translation_requests, 0);
+    }
+
+    void targets_in_the_services_own_spelling() {
+        const auto client = client_for(fast());
+        QCOMPARE(translate(*client, u"Hello."_s, u"zh-cn"_s), u"HELLO."_s);
+        QCOMPARE(translate(*client, u"Hello."_s, u"english"_s), u"HELLO."_s);
+        const CannedRequest& last = m_stub->requests.last();
+        const QJsonObject body = json(last.body);
+        const QString sent =
+            (body["target"_L1].isString() ? body["target"_L1] : body["target_lang"_L1]).toString();
+        QCOMPARE(sent, m_stub->engine == "deepl"_L1 ? u"EN-US"_s : u"en"_s);
+    }
+
+    void the_key_is_never_told() {
+        m_stub->instead = [this](int) {
+            return error_answer(m_stub->engine, "403 Forbidden", u"Invalid API key "_s + key);
+        };
+        const auto client = client_for(fast());
+        const QString told = translate(*client, u"Hello there."_s, u"es"_s);
+        QVERIFY2(!told.contains(key) && told.contains(u"Invalid API key"_s), qPrintable(told));
+    }
+
+    void missing_key() {
+        if (m_stub->engine == "libretranslate"_L1)
+            QSKIP("a LibreTranslate server of one's own needs no key");
+        const auto client =
+            create_translation_client({m_stub->engine, m_server->url(), {}}, fast());
+        const QString told = translate(*client, u"Hello there."_s, u"es"_s);
+        QVERIFY2(told.contains(u"FILE_TRANSLATOR_API_KEY"_s), qPrintable(told));
+        QVERIFY(m_stub->requests.isEmpty());
+    }
+
+private:
+    static ServiceSettings fast() {
+        ServiceSettings tuning;
+        tuning.http.idle_timeout = 300ms;
+        tuning.http.first_retry_wait = 10ms;
+        tuning.http.max_retry_wait = 50ms;
+        return tuning;
+    }
+    std::unique_ptr<TranslationClient> client_for(ServiceSettings tuning) {
+        return create_translation_client({m_stub->engine, m_server->url(), key}, std::move(tuning));
+    }
+    static QString translate(TranslationClient& client, const QString& text,
+                             const QString& target) {
+        try {
+            return client.translate(text, target);
+        } catch (const TranslationFailure& failure) {
+            return u"FAILED: "_s + failure.description();
+        }
+    }
+
+    std::optional<ServiceStub> m_stub;
+    std::optional<CannedServer> m_server;
+};
+
+// Settings that need no service to check.
+class TestEngineSettings : public QObject {
+    Q_OBJECT
+
+private slots:
+    void deepl_host_follows_the_key() {
+        QVERIFY(DeepLEngine(QUrl(), u"abc:fx"_s).service().contains(u"api-free.deepl.com"_s));
+        QVERIFY(DeepLEngine(QUrl(), u"abc"_s).service().contains(u"//api.deepl.com"_s));
+    }
+    void usual_addresses() {
+        QVERIFY(LibreTranslateEngine(QUrl(), {}).service().contains(u"127.0.0.1:5000"_s));
+        QVERIFY(GoogleEngine(QUrl(), key).service().contains(u"translation.googleapis.com"_s));
+    }
+    void unknown_engine_fails_at_the_first_translation() {
+        const auto client = create_translation_client({u"babelfish"_s, {}, {}});
+        try {
+            client->translate(u"Hello"_s, u"es"_s);
+            QFAIL("no failure");
+        } catch (const TranslationFailure& failure) {
+            QVERIFY(failure.description().contains(u"babelfish"_s));
+            QVERIFY(failure.description().contains(u"FILE_TRANSLATOR_ENGINE"_s));
+        }
+    }
+};
+
+int main(int argc, char* argv[]) {
+    QCoreApplication application(argc, argv);
+    TestEngines engines;
+    TestEngineSettings settings;
+    return QTest::qExec(&engines, argc, argv) | QTest::qExec(&settings, argc, argv);
+}
+
+#include "test_engines.moc"
