@@ -60,7 +60,7 @@ private:
 
     CannedAnswer libretranslate(const CannedRequest& request) {
         if (request.method == "GET" && request.path == "/frontend/settings") {
-            return CannedAnswer::http("200 OK", "{\"charLimit\":2000,\"language\":{}}");
+            return CannedAnswer::http("200 OK", "{\"charLimit\":60,\"language\":{}}");
         }
         if (request.method == "GET" && request.path == "/languages") {
             return CannedAnswer::http(
@@ -75,6 +75,7 @@ private:
                    body["format"_L1] == "text"_L1 && body["target"_L1].isString(),
                u"body fields"_s);
         expect(body["api_key"_L1] == key, u"the key is not in the body"_s);
+        expect(body["q"_L1].toString().size() <= 60, u"more than the server's charLimit"_s);
         if (auto other = before_translating()) return *other;
         batch_sizes.append(1);
         return CannedAnswer::http(
@@ -178,7 +179,8 @@ private slots:
 
     void many_pieces_come_back_in_place() {
         ServiceSettings tuning = fast();
-        tuning.max_piece_chars = 40;
+        // LibreTranslate's own limit (60 characters here) cuts its pieces.
+        if (m_stub->engine != "libretranslate"_L1) tuning.max_piece_chars = 40;
         const auto client = client_for(tuning);
         QString text = u"\n  Title of the text\n\n"_s;
         for (int line = 0; line < 300; ++line)

@@ -109,6 +109,20 @@ private slots:
         QCOMPARE(read(u"out/second.txt"_s), "Hola"_ba);
     }
 
+    void a_dropped_connection_is_tried_again() {
+        int translations = 0;
+        CannedServer server([&](const QByteArray& path) {
+            if (path == "/translate" && ++translations == 1)
+                return CannedAnswer{{}, CannedAnswer::Close};
+            return healthy(path);
+        });
+        const auto client = apertium(server);
+        RecordingDialogs dialogs;
+        run_translation({u"es"_s, {m_first}, output_folder()}, *client, dialogs);
+        QCOMPARE(dialogs.boxes.value(0).title, u"Success"_s);
+        QCOMPARE(translations, 2);
+    }
+
     void a_reply_a_byte_at_a_time_is_still_read_whole() {
         CannedServer server([](const QByteArray& path) {
             CannedAnswer answer = healthy(path);
