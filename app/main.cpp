@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "application_identity.h"
 #include "file_translator.h"
 
 #include <QApplication>
@@ -6,6 +7,7 @@
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
+    set_application_identity(application);
     QWidget window;
     FileTranslator file_translator(window, create_translation_client());
     window.show();

@@ -1,0 +1,23 @@
+# The Debian package made by `cpack -G DEB` (scripts/package). The linked libraries' packages
+# come from dpkg-shlibdeps; what the program loads or talks to at run time is named here.
+set(CPACK_PACKAGE_NAME file-translator)
+set(CPACK_PACKAGE_VENDOR "File Translator maintainers")
+set(CPACK_PACKAGE_CONTACT "File Translator maintainers <maintainers@users.noreply.c-seed-c1fec874.example>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Translate a batch of text files into another language")
+# Control files want short lines; CPack keeps these line breaks.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+    "File Translator translates a batch of UTF-8 text files into one target language"
+    "through a machine-translation service (Apertium APY), and writes each result under"
+    "the same file name into an output folder, keeping the input's lines and indentation.")
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The SVG window icon is drawn by Qt's SVG icon engine, a plugin nothing links to.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS libqt6svg6)
+# Without a translation server nothing can be translated; the default one is Apertium APY on this
+# machine, and it needs at least one language pair.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "apertium-apy, apertium-eng-spa")
+
+include(CPack)

@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Checks a Debian package made by scripts/package: its files are where the desktop looks for
+# them, the desktop entry and metainfo pass their validators and agree on one id, and it depends
+# on the package of every library the program links plus the SVG plugin for its icon.
+# Usage: tests/test_package.sh FILE.deb
+set -euo pipefail
+deb=$1
+id=io.github.filetranslator.FileTranslator
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+field() { dpkg-deb -f "$deb" "$1"; }
+# The package names in a Depends-style field, one a line, without versions.
+names() { tr ',|' '\n\n' | sed -E 's/\(.*\)//; s/:.*//; s/^ +//; s/ +$//' | grep -v '^$' || true; }
+
+[[ $(field Package) == file-translator ]] || fail "package name is '$(field Package)'"
+depends=$(field Depends | names)
+recommends=$(field Recommends | names)
+for package in libqt6widgets6 libqt6network6 libqt6gui6 libqt6core6 libicu72 libcld2-0 libqt6svg6; do
+    grep -qx "$package" <<<"$depends" || fail "Depends lacks $package: $(field Depends)"
+done
+for package in apertium-apy apertium-eng-spa; do
+    grep -qx "$package" <<<"$recommends" || fail "Recommends lacks $package: $(field Recommends)"
+done
+
+expected=(
+    ./usr/bin/file-translator
+    "./usr/share/applications/$id.desktop"
+    "./usr/share/icons/hicolor/scalable/apps/$id.svg"
+    "./usr/share/metainfo/$id.metainfo.xml"
+)
+files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort)
+[[ $files == "$(printf '%s\n' "${expected[@]}" | sort)" ]] || fail "package holds:"$'\n'"$files"
+
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+dpkg-deb -x "$deb" "$root"
+
+# Every library the program links must come from a package it depends on.
+while read -r library; do
+    path=$(ldconfig -p | awk -v lib="$library" '$1 == lib && /x86-64|64bit/ { print $NF; exit }')
+    [[ -n $path ]] || path=$(ldconfig -p | awk -v lib="$library" '$1 == lib { print $NF; exit }')
+    owner=
+    # dpkg knows a file under the path its package shipped it, before or after the /usr merge.
+    real=$(readlink -f "$path")
+    for candidate in "$path" "$real" "${path#/usr}" "${real#/usr}" "/usr$path" "/usr$real"; do
+        owner=$(dpkg -S "$candidate" 2>/dev/null | head -n 1 | cut -d: -f1) || true
+        [[ -n $owner ]] && break
+    done
+    [[ -n $owner ]] || { fail "no package owns $library"; continue; }
+    grep -qx "$owner" <<<"$depends" || fail "links $library from $owner, which Depends lacks"
+done < <(readelf -d "$root/usr/bin/file-translator" | sed -nE 's/.*\(NEEDED\).*\[(.*)\]/\1/p')
+
+desktop=$root/usr/share/applications/$id.desktop
+metainfo=$root/usr/share/metainfo/$id.metainfo.xml
+desktop-file-validate "$desktop" || fail "desktop-file-validate rejects the desktop entry"
+appstreamcli validate --no-net --strict "$metainfo" || fail "appstreamcli rejects the metainfo"
+# The tree check also finds the desktop entry the metainfo launches.
+appstreamcli validate-tree --no-net --strict "$root" || fail "appstreamcli rejects the installed tree"
+
+key() { sed -nE "s/^$1=//p" "$desktop"; }
+[[ $(key Icon) == "$id" ]] || fail "desktop entry's Icon is '$(key Icon)'"
+[[ -x $root/usr/bin/$(key Exec | cut -d' ' -f1) ]] || fail "desktop entry's Exec '$(key Exec)' is not installed"
+grep -q "<id>$id</id>" "$metainfo" || fail "metainfo id is not $id"
+grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
+    fail "metainfo does not launch $id.desktop"
+grep -q "<release version=\"$(field Version)\"" "$metainfo" ||
+    fail "metainfo has no release for package version $(field Version)"
+
+if ((failures > 0)); then
+    echo "$failures package check(s) failed for $deb" >&2
+    exit 1
+fi
+echo "Package checks passed for $deb"
