@@ -107,6 +107,17 @@ QStringList JsonEngine::strings(const QJsonValue& array, const QString& key) {
     return values;
 }
 
+QStringList JsonEngine::texts_in(const QJsonValue& list, const QString& key) const {
+    if (!list.isArray()) reject_answer();
+    QStringList texts;
+    for (const QJsonValue& entry : list.toArray()) {
+        const QJsonValue text = entry[key];
+        if (!text.isString() || !text.toString().isValidUtf16()) reject_answer();
+        texts.append(text.toString());
+    }
+    return texts;
+}
+
 // ----- LibreTranslate
 
 LibreTranslateEngine::LibreTranslateEngine(QUrl endpoint, QString api_key)
@@ -211,15 +222,7 @@ HttpExchange::Request DeepLEngine::request(const QString& target, const QStringL
 }
 
 QStringList DeepLEngine::translations(const HttpExchange::Reply& reply) const {
-    const QJsonValue list = json_object(reply.body).value("translations"_L1);
-    if (!list.isArray()) reject_answer();
-    QStringList texts;
-    for (const QJsonValue& entry : list.toArray()) {
-        const QJsonValue text = entry["text"_L1];
-        if (!text.isString() || !text.toString().isValidUtf16()) reject_answer();
-        texts.append(text.toString());
-    }
-    return texts;
+    return texts_in(json_object(reply.body).value("translations"_L1), u"text"_s);
 }
 
 QString DeepLEngine::error_words(const QJsonObject& body) const {
@@ -274,15 +277,8 @@ HttpExchange::Request GoogleEngine::request(const QString& target, const QString
 }
 
 QStringList GoogleEngine::translations(const HttpExchange::Reply& reply) const {
-    const QJsonValue list = json_object(reply.body).value("data"_L1)["translations"_L1];
-    if (!list.isArray()) reject_answer();
-    QStringList texts;
-    for (const QJsonValue& entry : list.toArray()) {
-        const QJsonValue text = entry["translatedText"_L1];
-        if (!text.isString() || !text.toString().isValidUtf16()) reject_answer();
-        texts.append(text.toString());
-    }
-    return texts;
+    return texts_in(json_object(reply.body).value("data"_L1)["translations"_L1],
+                    u"translatedText"_s);
 }
 
 QString GoogleEngine::error_words(const QJsonObject& body) const {

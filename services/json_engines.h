@@ -38,6 +38,8 @@ protected:
         return m_endpoint.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemovePath);
     }
     static QStringList strings(const QJsonValue& array, const QString& key);
+    // The translated texts in a list of objects, each under key; refuses anything else.
+    QStringList texts_in(const QJsonValue& list, const QString& key) const;
 
     QUrl m_endpoint;
     QString m_api_key;

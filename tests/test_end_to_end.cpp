@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "file_helpers.h"
 #include "file_translator.h"
 #include "modal_dialogs.h"
 
@@ -28,9 +29,9 @@ private slots:
     void translate_two_files_into_spanish() {
         QTemporaryDir in;
         QTemporaryDir out;
-        write(in.filePath(u"a.txt"_s),
-              "The cat is black.\r\n\r\n  My sister has a red car.\r\n"_ba);
-        write(in.filePath(u"b.txt"_s), "We eat bread and cheese."_ba);
+        write_file(in.filePath(u"a.txt"_s),
+                   "The cat is black.\r\n\r\n  My sister has a red car.\r\n"_ba);
+        write_file(in.filePath(u"b.txt"_s), "We eat bread and cheese."_ba);
 
         QWidget window;
         FileTranslator app(window, create_translation_client());
@@ -69,21 +70,12 @@ private slots:
 
         QCOMPARE(title, u"Success"_s);
         QCOMPARE(text, u"Files translated successfully."_s);
-        QCOMPARE(read(out.filePath(u"a.txt"_s)),
+        QCOMPARE(read_file(out.filePath(u"a.txt"_s)),
                  "El gato es negro.\n\n  Mi hermana tiene un coche rojo.\n"_ba);
-        QCOMPARE(read(out.filePath(u"b.txt"_s)), "Comemos pan y queso."_ba);
+        QCOMPARE(read_file(out.filePath(u"b.txt"_s)), "Comemos pan y queso."_ba);
     }
 
 private:
-    static void write(const QString& path, const QByteArray& bytes) {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
-    static QByteArray read(const QString& path) {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : "<missing>"_ba;
-    }
 };
 
 QTEST_MAIN(TestEndToEnd)

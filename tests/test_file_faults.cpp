@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "fake_translation_client.h"
+#include "file_helpers.h"
 #include "recording_dialogs.h"
 #include "translation_run.h"
 
@@ -33,14 +34,14 @@ private slots:
         if (small.isEmpty()) return;  // skipped
         const QStringList inputs{input(u"a.txt"_s, "short"_ba), input(u"b.txt"_s, "long"_ba),
                                  input(u"c.txt"_s, "short"_ba)};
-        write(small + u"/b.txt"_s, "older b"_ba);
+        write_file(small + u"/b.txt"_s, "older b"_ba);
         m_client.answer = [](const QString& text) {
             return text == "long"_L1 ? QString(200 * 1024, u'x') : text.toUpper();
         };
         run_translation({u"es"_s, inputs, small}, m_client, m_dialogs);
         expect_file_error_naming(small + u"/b.txt"_s);
-        QCOMPARE(read(small + u"/a.txt"_s), "SHORT"_ba);
-        QCOMPARE(read(small + u"/b.txt"_s), "older b"_ba);
+        QCOMPARE(read_file(small + u"/a.txt"_s), "SHORT"_ba);
+        QCOMPARE(read_file(small + u"/b.txt"_s), "older b"_ba);
         QCOMPARE(QDir(small).entryList(QDir::Files | QDir::Hidden),
                  (QStringList{u"a.txt"_s, u"b.txt"_s}));
     }
@@ -50,7 +51,7 @@ private slots:
         if (small.isEmpty()) return;  // skipped
         QStringList inputs;
         for (const QString& name : {u"a.txt"_s, u"b.txt"_s, u"c.txt"_s}) {
-            write(small + u'/' + name, name.toUtf8());
+            write_file(small + u'/' + name, name.toUtf8());
             inputs.append(small + u'/' + name);
         }
         m_client.answer = [](const QString& text) {
@@ -58,9 +59,9 @@ private slots:
         };
         run_translation({u"es"_s, inputs, small}, m_client, m_dialogs);
         expect_file_error_naming(inputs[1]);
-        QCOMPARE(read(inputs[0]), "A.TXT"_ba);
-        QCOMPARE(read(inputs[1]), "b.txt"_ba);
-        QCOMPARE(read(inputs[2]), "c.txt"_ba);
+        QCOMPARE(read_file(inputs[0]), "A.TXT"_ba);
+        QCOMPARE(read_file(inputs[1]), "b.txt"_ba);
+        QCOMPARE(read_file(inputs[2]), "c.txt"_ba);
         QCOMPARE(QDir(small).entryList(QDir::Files | QDir::Hidden).size(), 3);
     }
 
@@ -81,7 +82,7 @@ private slots:
         run_translation({u"es"_s, {path}, m_dir->filePath(u"out"_s)}, m_client, m_dialogs);
         QCOMPARE(m_dialogs.boxes.value(0).title, u"Success"_s);
         QCOMPARE(m_client.calls.size(), 1);
-        QVERIFY(read(m_dir->filePath(u"out/huge.txt"_s)) == content);
+        QVERIFY(read_file(m_dir->filePath(u"out/huge.txt"_s)) == content);
     }
 
 private:
@@ -114,17 +115,8 @@ private:
     }
     QString input(const QString& name, const QByteArray& bytes) {
         const QString path = m_dir->filePath(name);
-        write(path, bytes);
+        write_file(path, bytes);
         return path;
-    }
-    static void write(const QString& path, const QByteArray& bytes) {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QCOMPARE(file.write(bytes), bytes.size());
-    }
-    static QByteArray read(const QString& path) {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : "<missing>"_ba;
     }
 
     std::optional<QTemporaryDir> m_dir;

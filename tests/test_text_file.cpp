@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "file_helpers.h"
 #include "text_file.h"
 
 #include <QDir>
@@ -8,21 +9,6 @@
 #include <optional>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-void write_bytes(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray read_bytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-}  // namespace
 
 class TestTextFile : public QObject {
     Q_OBJECT
@@ -35,7 +21,7 @@ private slots:
 
     void reads_bom_and_crlf() {
         const QString path = m_dir->filePath(u"in.txt"_s);
-        write_bytes(path, "\xef\xbb\xbfHello\r\nWorld\rEnd"_ba);
+        write_file(path, "\xef\xbb\xbfHello\r\nWorld\rEnd"_ba);
         QCOMPARE(read_text_file(path), u"\ufeffHello\nWorld\nEnd"_s);
     }
 
@@ -50,7 +36,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, reason);
         QVERIFY(QDir(m_dir->path()).mkpath(u"folder.txt"_s));
-        write_bytes(m_dir->filePath(u"latin1.txt"_s), "caf\xe9"_ba);
+        write_file(m_dir->filePath(u"latin1.txt"_s), "caf\xe9"_ba);
         const QString path = m_dir->filePath(name);
         try {
             read_text_file(path);
@@ -64,12 +50,12 @@ private slots:
 
     void writes_utf8_without_bom_and_replaces() {
         const QString path = m_dir->filePath(u"out.txt"_s);
-        write_bytes(path, "an older and much longer content"_ba);
+        write_file(path, "an older and much longer content"_ba);
         write_text_file(path, u"\u00e9t\u00e9\nhiver\r"_s);
 #ifdef Q_OS_WIN
-        QCOMPARE(read_bytes(path), "\xc3\xa9t\xc3\xa9\r\nhiver\r"_ba);
+        QCOMPARE(read_file(path), "\xc3\xa9t\xc3\xa9\r\nhiver\r"_ba);
 #else
-        QCOMPARE(read_bytes(path), "\xc3\xa9t\xc3\xa9\nhiver\r"_ba);
+        QCOMPARE(read_file(path), "\xc3\xa9t\xc3\xa9\nhiver\r"_ba);
 #endif
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{u"out.txt"_s});
     }
@@ -87,13 +73,13 @@ private slots:
         QFETCH(QString, text);
         QFETCH(bool, writable);
         const QString path = m_dir->filePath(u"out.txt"_s);
-        write_bytes(path, "keep me"_ba);
+        write_file(path, "keep me"_ba);
         if (writable) {
             write_text_file(path, text);
-            QCOMPARE(read_bytes(path), text.toUtf8());
+            QCOMPARE(read_file(path), text.toUtf8());
         } else {
             QVERIFY_THROWS_EXCEPTION(FileError, write_text_file(path, text));
-            QCOMPARE(read_bytes(path), "keep me"_ba);
+            QCOMPARE(read_file(path), "keep me"_ba);
         }
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
                  QStringList{u"out.txt"_s});
@@ -106,7 +92,7 @@ private slots:
     }
     void write_failures_name_file() {
         QFETCH(QString, relative);
-        write_bytes(m_dir->filePath(u"plain"_s), "x"_ba);
+        write_file(m_dir->filePath(u"plain"_s), "x"_ba);
         const QString path = m_dir->filePath(relative);
         try {
             write_text_file(path, u"text"_s);

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "fake_translation_client.h"
+#include "file_helpers.h"
 #include "recording_dialogs.h"
 #include "translation_run.h"
 
@@ -36,7 +37,7 @@ private slots:
     void translates_each_file_in_order() {
         const QStringList inputs{input(u"b.txt"_s, "second\n"_ba), input(u"a.txt"_s, "first"_ba),
                                  input(u"notes.md"_s, "third"_ba)};
-        write(out(u"a.txt"_s), "an older translation that is longer"_ba);
+        write_file(out(u"a.txt"_s), "an older translation that is longer"_ba);
         run(u"  FR \t"_s, inputs);
         QCOMPARE(m_dialogs.boxes, QList<Box>{success});
         QCOMPARE(m_client.calls.size(), 3);
@@ -45,9 +46,9 @@ private slots:
         QCOMPARE(m_client.calls[2].text, u"third"_s);
         for (const auto& call : std::as_const(m_client.calls))
             QCOMPARE(call.target_language, u"fr"_s);
-        QCOMPARE(read(out(u"b.txt"_s)), "SECOND\n"_ba);
-        QCOMPARE(read(out(u"a.txt"_s)), "FIRST"_ba);
-        QCOMPARE(read(out(u"notes.md"_s)), "THIRD"_ba);
+        QCOMPARE(read_file(out(u"b.txt"_s)), "SECOND\n"_ba);
+        QCOMPARE(read_file(out(u"a.txt"_s)), "FIRST"_ba);
+        QCOMPARE(read_file(out(u"notes.md"_s)), "THIRD"_ba);
     }
 
     void language_name_is_sent_as_typed_lower_case() {
@@ -73,7 +74,7 @@ private slots:
         run(typed, inputs, u""_s);  // the language is checked even before the folder
         QCOMPARE(m_dialogs.boxes, QList<Box>{invalid_language});
         QVERIFY(m_client.calls.isEmpty());
-        QCOMPARE(read(m_dir->filePath(u"in/a.txt"_s)), with_files ? "x"_ba : "<missing>"_ba);
+        QCOMPARE(read_file(m_dir->filePath(u"in/a.txt"_s)), with_files ? "x"_ba : "<missing>"_ba);
     }
 
     void no_files_is_success_at_once() {
@@ -90,16 +91,16 @@ private slots:
     }
 
     void translation_failure_ends_the_batch() {
-        write(out(u"b.txt"_s), "older b"_ba);
+        write_file(out(u"b.txt"_s), "older b"_ba);
         m_client.fail_marker = u"FAIL"_s;
         run(u"es"_s, {input(u"a.txt"_s, "one"_ba), input(u"b.txt"_s, "FAIL"_ba),
                       input(u"c.txt"_s, "three"_ba)});
         QCOMPARE(m_dialogs.boxes,
                  (QList<Box>{{Box::Error, u"Translation Error"_s, m_client.failure}}));
         QCOMPARE(m_client.calls.size(), 2);
-        QCOMPARE(read(out(u"a.txt"_s)), "ONE"_ba);
-        QCOMPARE(read(out(u"b.txt"_s)), "older b"_ba);
-        QCOMPARE(read(out(u"c.txt"_s)), "<missing>"_ba);
+        QCOMPARE(read_file(out(u"a.txt"_s)), "ONE"_ba);
+        QCOMPARE(read_file(out(u"b.txt"_s)), "older b"_ba);
+        QCOMPARE(read_file(out(u"c.txt"_s)), "<missing>"_ba);
     }
 
     void empty_description_is_shown_as_it_is() {
@@ -114,7 +115,7 @@ private slots:
             {input(u"a.txt"_s, "\xef\xbb\xbfone\r\ntwo\rthree\r\n"_ba), input(u"e.txt"_s, ""_ba)});
         QCOMPARE(m_client.calls.at(0).text, u"\ufeffone\ntwo\nthree\n"_s);
         QCOMPARE(m_client.calls.at(1).text, QString());  // an empty file is still asked for
-        QCOMPARE(read(out(u"e.txt"_s)), ""_ba);
+        QCOMPARE(read_file(out(u"e.txt"_s)), ""_ba);
         QCOMPARE(m_dialogs.boxes, QList<Box>{success});
     }
 
@@ -144,7 +145,7 @@ private slots:
         input(u"latin1.txt"_s, "caf\xe9"_ba);
         input(u"b.txt"_s, "b"_ba);
         input(u"lone.txt"_s, "LONE"_ba);
-        write(out(u"lone.txt"_s), "older lone"_ba);
+        write_file(out(u"lone.txt"_s), "older lone"_ba);
         m_client.answer = [](const QString& text) {
             return text == "LONE"_L1 ? QString(QChar(0xD800)) : text.toUpper();
         };
@@ -156,9 +157,9 @@ private slots:
         QCOMPARE(m_dialogs.boxes[0].title, u"File Error"_s);
         QVERIFY2(m_dialogs.boxes[0].text.contains(QDir::toNativeSeparators(m_dir->filePath(named))),
                  qPrintable(m_dialogs.boxes[0].text));
-        QCOMPARE(read(out(u"a.txt"_s)), first_written ? "A"_ba : "<missing>"_ba);
-        QCOMPARE(read(out(u"c.txt"_s)), "<missing>"_ba);
-        QCOMPARE(read(out(u"lone.txt"_s)), "older lone"_ba);
+        QCOMPARE(read_file(out(u"a.txt"_s)), first_written ? "A"_ba : "<missing>"_ba);
+        QCOMPARE(read_file(out(u"c.txt"_s)), "<missing>"_ba);
+        QCOMPARE(read_file(out(u"lone.txt"_s)), "older lone"_ba);
         QCOMPARE(QDir(m_dir->filePath(u"out"_s)).entryList(QDir::Files | QDir::Hidden).size(),
                  first_written ? 2 : 1);  // no temporary file left behind
     }
@@ -167,11 +168,11 @@ private slots:
         m_client.answer = [](const QString& text) { return text + u'!'; };
         const QStringList inputs{input(u"a.txt"_s, "a"_ba), input(u"b.txt"_s, "b"_ba)};
         run(u"es"_s, inputs, m_dir->filePath(u"in"_s));
-        QCOMPARE(read(inputs[0]), "a!"_ba);
-        QCOMPARE(read(inputs[1]), "b!"_ba);
+        QCOMPARE(read_file(inputs[0]), "a!"_ba);
+        QCOMPARE(read_file(inputs[1]), "b!"_ba);
         // A second press translates what the first one wrote.
         run(u"es"_s, inputs, m_dir->filePath(u"in"_s));
-        QCOMPARE(read(inputs[0]), "a!!"_ba);
+        QCOMPARE(read_file(inputs[0]), "a!!"_ba);
         QCOMPARE(m_dialogs.boxes, (QList<Box>{success, success}));
     }
 
@@ -180,7 +181,7 @@ private slots:
         const QStringList inputs{input(u"a.txt"_s, "precious"_ba)};
         run(u"es"_s, inputs, m_dir->filePath(u"in"_s));
         QCOMPARE(m_dialogs.boxes.at(0).title, u"File Error"_s);
-        QCOMPARE(read(inputs[0]), "precious"_ba);
+        QCOMPARE(read_file(inputs[0]), "precious"_ba);
         QCOMPARE(QDir(m_dir->filePath(u"in"_s)).entryList(QDir::Files | QDir::Hidden),
                  QStringList{u"a.txt"_s});
     }
@@ -193,19 +194,10 @@ private:
     }
     QString input(const QString& name, const QByteArray& bytes) {
         const QString path = m_dir->filePath(u"in/"_s + name);
-        write(path, bytes);
+        write_file(path, bytes);
         return path;
     }
     QString out(const QString& name) const { return m_dir->filePath(u"out/"_s + name); }
-    static void write(const QString& path, const QByteArray& bytes) {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QCOMPARE(file.write(bytes), bytes.size());
-    }
-    static QByteArray read(const QString& path) {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : "<missing>"_ba;
-    }
 
     std::optional<QTemporaryDir> m_dir;
     FakeTranslationClient m_client;
