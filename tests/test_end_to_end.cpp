@@ -74,8 +74,6 @@ private slots:
                  "El gato es negro.\n\n  Mi hermana tiene un coche rojo.\n"_ba);
         QCOMPARE(read_file(out.filePath(u"b.txt"_s)), "Comemos pan y queso."_ba);
     }
-
-private:
 };
 
 QTEST_MAIN(TestEndToEnd)
