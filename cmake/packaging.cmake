@@ -7,8 +7,9 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Translate a batch of text files into anot
 # Control files want short lines; CPack keeps these line breaks.
 string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
     "File Translator translates a batch of UTF-8 text files into one target language"
-    "through a machine-translation service (Apertium APY), and writes each result under"
-    "the same file name into an output folder, keeping the input's lines and indentation.")
+    "through a machine-translation service (Apertium APY, LibreTranslate, DeepL or Google),"
+    "and writes each result under the same file name into an output folder, keeping the"
+    "input's lines and indentation.")
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
