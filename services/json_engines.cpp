@@ -33,7 +33,11 @@ QString base_code(const Language& language) {
 
 std::optional<QString> JsonEngine::prepare(HttpExchange& http, const QString&,
                                            const Language& target) {
-    require_settings();
+    if (m_key_required && m_api_key.isEmpty()) {
+        throw TranslationFailure(
+            u"%1 needs an API key: set FILE_TRANSLATOR_API_KEY to your key."_s.arg(
+                capitalized(service())));
+    }
     require_web_address(m_endpoint);
     if (!m_offered) m_offered = offered_targets(http);
     const QString code = service_code(target, *m_offered);
@@ -188,13 +192,7 @@ DeepLEngine::DeepLEngine(QUrl endpoint, const QString& api_key)
     : JsonEngine(deepl_endpoint(std::move(endpoint), api_key), api_key) {
     m_key_header = "Authorization";
     m_key_prefix = "DeepL-Auth-Key ";
-}
-
-void DeepLEngine::require_settings() const {
-    if (m_api_key.isEmpty()) {
-        throw TranslationFailure(
-            u"DeepL needs an API key: set FILE_TRANSLATOR_API_KEY to your DeepL key."_s);
-    }
+    m_key_required = true;
 }
 
 QStringList DeepLEngine::offered_targets(HttpExchange& http) {
@@ -245,13 +243,7 @@ GoogleEngine::GoogleEngine(QUrl endpoint, QString api_key)
           endpoint.isEmpty() ? QUrl(u"https://translation.googleapis.com"_s) : std::move(endpoint),
           std::move(api_key)) {
     m_key_header = "X-Goog-Api-Key";
-}
-
-void GoogleEngine::require_settings() const {
-    if (m_api_key.isEmpty()) {
-        throw TranslationFailure(
-            u"Google Cloud Translation needs an API key: set FILE_TRANSLATOR_API_KEY to your key."_s);
-    }
+    m_key_required = true;
 }
 
 QStringList GoogleEngine::offered_targets(HttpExchange& http) {

@@ -29,8 +29,6 @@ protected:
     virtual QString error_words(const QJsonObject& body) const = 0;
     // A description for a status this service gives a meaning of its own, or empty.
     virtual QString special_status(int /*status*/, const QString& /*words*/) const { return {}; }
-    // Refuses before any request when something the service needs is missing.
-    virtual void require_settings() const {}
 
     HttpExchange::Request json_request(const QString& path, const QJsonObject& body) const;
     QJsonObject get_json(HttpExchange& http, const QString& path) const;
@@ -46,6 +44,7 @@ protected:
     // How the key travels: the header's name and what precedes the key; empty for the body.
     QByteArray m_key_header;
     QByteArray m_key_prefix;
+    bool m_key_required = false;  // refused before any request when the key is missing
 
 private:
     std::optional<QStringList> m_offered;
@@ -82,7 +81,6 @@ protected:
     QStringList offered_targets(HttpExchange& http) override;
     QString error_words(const QJsonObject& body) const override;
     QString special_status(int status, const QString& words) const override;
-    void require_settings() const override;
 };
 
 class GoogleEngine final : public JsonEngine {
@@ -100,5 +98,4 @@ protected:
     QString service_code(const Language& target, const QStringList& offered) const override;
     QStringList offered_targets(HttpExchange& http) override;
     QString error_words(const QJsonObject& body) const override;
-    void require_settings() const override;
 };
