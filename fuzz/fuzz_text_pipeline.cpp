@@ -14,12 +14,15 @@ void check(bool condition) {
     if (!condition) std::abort();
 }
 
-void check_layout(const QString& text, qsizetype max_piece_chars) {
-    const TextLayout layout(text, max_piece_chars);
+void check_layout(const QString& text, qsizetype max_piece_chars, qsizetype max_piece_bytes) {
+    const TextLayout layout(text, max_piece_chars, max_piece_bytes);
     QStringList cores;
     for (qsizetype i = 0; i < layout.core_count(); ++i) cores.append(layout.core(i).toString());
     check(layout.assemble(cores) == text);
-    for (const QString& piece : layout.piece_texts()) check(piece.size() <= max_piece_chars);
+    for (const QString& piece : layout.piece_texts()) {
+        check(piece.size() <= max_piece_chars);
+        check(max_piece_bytes == 0 || piece.toUtf8().size() <= max_piece_bytes);
+    }
 }
 
 }  // namespace
@@ -27,6 +30,7 @@ void check_layout(const QString& text, qsizetype max_piece_chars) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const qsizetype max_piece_chars = 1 + data[0] % 64;
+    const qsizetype max_piece_bytes = data[0] < 128 ? 0 : 4 + data[0] % 61;
     const QByteArrayView bytes(data + 1, static_cast<qsizetype>(size - 1));
 
     // As a file's bytes: strict decoding gives back exactly what it read, or nothing.
@@ -34,12 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check(text->toUtf8() == bytes);
         const QString read = with_lf_line_ends(*text);
         check(!read.contains(u'\r'));
-        check_layout(read, max_piece_chars);
+        check_layout(read, max_piece_chars, max_piece_bytes);
     }
 
     // As UTF-16 of any kind, lone surrogates included.
     const QString any(reinterpret_cast<const QChar*>(bytes.data()), bytes.size() / 2);
-    check_layout(any, max_piece_chars);
+    check_layout(any, max_piece_chars, max_piece_bytes);
     normalize_target_language(any);
     return 0;
 }

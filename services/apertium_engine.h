@@ -21,8 +21,10 @@ public:
     std::optional<QString> prepare(HttpExchange& http, const QString& text,
                                    const Language& target) override;
     // The server silently drops what lies past about 40 KB of one request; 5,000 characters
-    // stay well clear of that whatever the script.
-    Limits limits() const override { return {5000, 1, 0}; }
+    // stay well clear of that whatever the script. It also feeds its pipeline PIPE_BUF (4,096)
+    // bytes at a time, starting a formatter process pair for each round: a piece that fits in
+    // one round costs it least.
+    Limits limits() const override { return {.max_piece_chars = 5000, .max_piece_bytes = 4096}; }
     HttpExchange::Request request(const QString& langpair, const QStringList& texts) const override;
     void check(const HttpExchange::Reply& reply) const override;
     QStringList translations(const HttpExchange::Reply& reply) const override;

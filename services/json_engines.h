@@ -54,7 +54,7 @@ class LibreTranslateEngine final : public JsonEngine {
 public:
     LibreTranslateEngine(QUrl endpoint, QString api_key);
     QString service() const override { return QStringLiteral("LibreTranslate at ") + host(); }
-    Limits limits() const override { return {m_char_limit, 1, 0}; }
+    Limits limits() const override { return {.max_piece_chars = m_char_limit}; }
     HttpExchange::Request request(const QString& target, const QStringList& texts) const override;
     QStringList translations(const HttpExchange::Reply& reply) const override;
 
@@ -72,7 +72,11 @@ public:
     DeepLEngine(QUrl endpoint, const QString& api_key);
     QString service() const override { return QStringLiteral("DeepL at ") + host(); }
     // At most 50 texts and 128 KiB a request.
-    Limits limits() const override { return {5000, 50, 128 * 1024 - 1024}; }
+    Limits limits() const override {
+        return {.max_piece_chars = 5000,
+                .max_texts_per_request = 50,
+                .max_request_bytes = 128 * 1024 - 1024};
+    }
     HttpExchange::Request request(const QString& target, const QStringList& texts) const override;
     QStringList translations(const HttpExchange::Reply& reply) const override;
 
@@ -90,7 +94,10 @@ public:
         return QStringLiteral("Google Cloud Translation at ") + host();
     }
     // At most 128 texts a request, and well under its 100 KB hard limit.
-    Limits limits() const override { return {5000, 128, 90 * 1024}; }
+    Limits limits() const override {
+        return {
+            .max_piece_chars = 5000, .max_texts_per_request = 128, .max_request_bytes = 90 * 1024};
+    }
     HttpExchange::Request request(const QString& target, const QStringList& texts) const override;
     QStringList translations(const HttpExchange::Reply& reply) const override;
 

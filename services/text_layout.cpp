@@ -3,6 +3,7 @@
 
 #include <unicode/uchar.h>
 #include <QTextBoundaryFinder>
+#include <algorithm>
 
 namespace {
 
@@ -26,6 +27,45 @@ qsizetype cut_end(QTextBoundaryFinder& sentences, QTextBoundaryFinder& words, qs
     return line[end - 1].isHighSurrogate() && limit > 1 ? end - 1 : end;
 }
 
+// The UTF-16 units and UTF-8 bytes of the character at index (a lone surrogate goes out as the
+// three-byte replacement character).
+struct Character {
+    qsizetype units;
+    qsizetype bytes;
+};
+
+Character character_at(QStringView text, qsizetype index) {
+    const char16_t c = text[index].unicode();
+    if (QChar::isHighSurrogate(c) && index + 1 < text.size() && text[index + 1].isLowSurrogate())
+        return {2, 4};
+    return {1, c < 0x80 ? 1 : c < 0x800 ? 2 : 3};
+}
+
+qsizetype utf8_size(QStringView text) {
+    qsizetype size = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        const Character character = character_at(text, i);
+        size += character.bytes;
+        i += character.units;
+    }
+    return size;
+}
+
+// How many UTF-16 units from the start of text fit in both limits: whole characters, and never
+// none, so that a cut always moves on.
+qsizetype fitting_units(QStringView text, qsizetype max_chars, qsizetype max_bytes) {
+    qsizetype units = 0;
+    qsizetype bytes = 0;
+    while (units < text.size()) {
+        const Character character = character_at(text, units);
+        if (units + character.units > max_chars || bytes + character.bytes > max_bytes)
+            return units > 0 ? units : std::min(character.units, max_chars);
+        units += character.units;
+        bytes += character.bytes;
+    }
+    return units;
+}
+
 QStringView without_layout(QStringView text) {
     while (!text.isEmpty() && TextLayout::is_layout(text.front().unicode())) text = text.sliced(1);
     while (!text.isEmpty() && TextLayout::is_layout(text.back().unicode())) text.chop(1);
@@ -39,23 +79,30 @@ bool TextLayout::is_layout(char16_t c) {
     return u_isUWhiteSpace(c) || c < 0x20 || c == 0x7F || c == 0xFEFF;
 }
 
-TextLayout::TextLayout(const QString& text, qsizetype max_piece_chars) : m_text(text) {
-    Q_ASSERT(max_piece_chars > 0);
+TextLayout::TextLayout(const QString& text, qsizetype max_piece_chars, qsizetype max_piece_bytes)
+    : m_text(text) {
+    Q_ASSERT(max_piece_chars > 0 && max_piece_bytes >= 0);
+    // Four bytes always fit, so every slice holds at least one character.
+    const qsizetype max_bytes =
+        max_piece_bytes > 0 ? std::max<qsizetype>(4, max_piece_bytes) : 4 * max_piece_chars;
     qsizetype line_start = 0;
     while (line_start < m_text.size()) {
         qsizetype line_end = line_start;
         while (line_end < m_text.size() && !is_line_break(m_text[line_end].unicode())) ++line_end;
         if (line_end < m_text.size()) ++line_end;  // the break belongs to its line
-        if (line_end - line_start <= max_piece_chars) {
+        const QStringView whole = QStringView(m_text).sliced(line_start, line_end - line_start);
+        if (whole.size() <= max_piece_chars && utf8_size(whole) <= max_bytes) {
             add_slice(line_start, line_end);
         } else {
-            const QString line = m_text.sliced(line_start, line_end - line_start);
+            const QString line = whole.toString();
             QTextBoundaryFinder sentences(QTextBoundaryFinder::Sentence, line);
             QTextBoundaryFinder words(QTextBoundaryFinder::Word, line);
             for (qsizetype start = 0; start < line.size();) {
-                const qsizetype end = line.size() - start <= max_piece_chars
+                const qsizetype fits =
+                    fitting_units(QStringView(line).sliced(start), max_piece_chars, max_bytes);
+                const qsizetype end = start + fits == line.size()
                                           ? line.size()
-                                          : cut_end(sentences, words, start, max_piece_chars);
+                                          : cut_end(sentences, words, start, fits);
                 add_slice(line_start + start, line_start + end);
                 start = end;
             }
@@ -64,14 +111,19 @@ TextLayout::TextLayout(const QString& text, qsizetype max_piece_chars) : m_text(
     }
 
     qsizetype piece_chars = 0;
+    qsizetype piece_bytes = 0;
     for (const Span& core : m_cores) {
         const qsizetype size = core.end - core.begin;
-        if (m_piece_sizes.empty() || piece_chars + 1 + size > max_piece_chars) {
+        const qsizetype bytes = utf8_size(QStringView(m_text).sliced(core.begin, size));
+        if (m_piece_sizes.empty() || piece_chars + 1 + size > max_piece_chars ||
+            piece_bytes + 1 + bytes > max_bytes) {
             m_piece_sizes.push_back(0);
             piece_chars = -1;  // no line break before a piece's first core
+            piece_bytes = -1;
         }
         ++m_piece_sizes.back();
         piece_chars += 1 + size;
+        piece_bytes += 1 + bytes;
     }
 }
 

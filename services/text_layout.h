@@ -9,11 +9,12 @@
 // each, called cores) and the layout around them (indentation, trailing blanks, line breaks,
 // blank lines), so the layout can be put back exactly whatever the service does to white space.
 //
-// Cores are grouped into pieces of at most max_piece_chars characters, counting one line
-// break between cores; a line longer than that is cut at a sentence, else a word boundary.
+// Cores are grouped into pieces of at most max_piece_chars characters (UTF-16 units) and, when
+// max_piece_bytes is not 0, at most that many bytes in UTF-8, counting one line break between
+// cores; a line longer than that is cut at a sentence, else a word boundary.
 class TextLayout {
 public:
-    TextLayout(const QString& text, qsizetype max_piece_chars);
+    TextLayout(const QString& text, qsizetype max_piece_chars, qsizetype max_piece_bytes = 0);
 
     qsizetype core_count() const { return static_cast<qsizetype>(m_cores.size()); }
     QStringView core(qsizetype index) const;

@@ -14,6 +14,7 @@ class TranslationEngine {
 public:
     struct Limits {
         qsizetype max_piece_chars = 5000;
+        qsizetype max_piece_bytes = 0;  // in UTF-8; 0: no limit beyond the characters'
         int max_texts_per_request = 1;
         qsizetype max_request_bytes = 0;  // 0: no limit beyond the pieces'
     };

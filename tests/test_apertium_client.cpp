@@ -2,9 +2,13 @@
 #include "canned_server.h"
 #include "client_factory.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTest>
+#include <QUrlQuery>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -157,6 +161,31 @@ private slots:
         QCOMPARE(translate_or_fail(*client, u"\n  The cat is black.\n\nThe dog is white.  \n"_s,
                                    u"es"_s),
                  u"\n  Uno\n\nUno  \n"_s);
+    }
+
+    void each_request_fits_one_round_of_the_servers_pipeline() {
+        // APY feeds its pipeline 4,096 bytes at a time; Spanish letters take two bytes in UTF-8,
+        // so counting characters alone would send more.
+        qsizetype largest = 0;
+        CannedServer server([&largest](const CannedRequest& request) {
+            if (request.path == "/listPairs") {
+                return CannedAnswer::http(
+                    "200 OK",
+                    R"({"responseData":[{"sourceLanguage":"spa","targetLanguage":"eng"}]})"_ba);
+            }
+            const QString q = QUrlQuery(QString::fromLatin1(request.body))
+                                  .queryItemValue(u"q"_s, QUrl::FullyDecoded);
+            largest = std::max(largest, q.toUtf8().size());
+            return CannedAnswer::http(
+                "200 OK", QJsonDocument(QJsonObject{{u"responseData"_s,
+                                                     QJsonObject{{u"translatedText"_s, q}}}})
+                              .toJson(QJsonDocument::Compact));
+        });
+        QString text;
+        for (int line = 0; line < 400; ++line)
+            text += u"Línea %1: el niño pequeño comió una manzana y después durmió.\n"_s.arg(line);
+        QCOMPARE(translate_or_fail(*apertium(server.url()), text, u"en"_s), text);
+        QVERIFY2(largest > 3000 && largest <= 4096, qPrintable(QString::number(largest)));
     }
 
 private:

@@ -22,29 +22,42 @@ private slots:
     void taken_apart_and_put_back_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<qsizetype>("max_piece_chars");
-        QTest::newRow("empty") << QString() << qsizetype(50);
-        QTest::newRow("white space only") << u" \n\t\n\n  "_s << qsizetype(50);
+        QTest::addColumn<qsizetype>("max_piece_bytes");
+        QTest::newRow("empty") << QString() << qsizetype(50) << qsizetype(0);
+        QTest::newRow("white space only") << u" \n\t\n\n  "_s << qsizetype(50) << qsizetype(0);
         QTest::newRow("layout around lines")
-            << u"\n\n  Title  \n\n\tIndented line.\nNext line\n\n\n"_s << qsizetype(50);
-        QTest::newRow("no final newline") << u"one\ntwo"_s << qsizetype(50);
+            << u"\n\n  Title  \n\n\tIndented line.\nNext line\n\n\n"_s << qsizetype(50)
+            << qsizetype(0);
+        QTest::newRow("no final newline") << u"one\ntwo"_s << qsizetype(50) << qsizetype(0);
         QTest::newRow("CR LF and other breaks")
-            << u"a\r\nb\u2028c\u2029d\u0085e\ff\vg"_s << qsizetype(50);
+            << u"a\r\nb\u2028c\u2029d\u0085e\ff\vg"_s << qsizetype(50) << qsizetype(0);
         QTest::newRow("byte-order mark and controls")
-            << u"\ufeffHello\u0001\n\u001fthere"_s << qsizetype(50);
+            << u"\ufeffHello\u0001\n\u001fthere"_s << qsizetype(50) << qsizetype(0);
         QTest::newRow("long line at sentences")
-            << u"  One sentence. Another one here. And a third.\n"_s << qsizetype(20);
+            << u"  One sentence. Another one here. And a third.\n"_s << qsizetype(20)
+            << qsizetype(0);
         QTest::newRow("long line at words")
-            << u"alpha beta gamma delta epsilon zeta eta"_s << qsizetype(12);
-        QTest::newRow("long word cut hard") << QString(37, u'x') << qsizetype(10);
+            << u"alpha beta gamma delta epsilon zeta eta"_s << qsizetype(12) << qsizetype(0);
+        QTest::newRow("long word cut hard") << QString(37, u'x') << qsizetype(10) << qsizetype(0);
         QTest::newRow("surrogate pairs at the cut")
-            << QString(u"\U0001F600"_s).repeated(9) << qsizetype(5);
-        QTest::newRow("one character pieces") << u"ab c\n d"_s << qsizetype(1);
-        QTest::newRow("many short lines") << u"line\n"_s.repeated(40) << qsizetype(23);
+            << QString(u"\U0001F600"_s).repeated(9) << qsizetype(5) << qsizetype(0);
+        QTest::newRow("one character pieces") << u"ab c\n d"_s << qsizetype(1) << qsizetype(0);
+        QTest::newRow("many short lines")
+            << u"line\n"_s.repeated(40) << qsizetype(23) << qsizetype(0);
+        QTest::newRow("bytes: lines of two-byte letters")
+            << u"Καλημέρα κόσμε.\n"_s.repeated(30) << qsizetype(5000) << qsizetype(100);
+        QTest::newRow("bytes: long line of three-byte letters")
+            << u"日本語の文です。"_s.repeated(40) << qsizetype(5000) << qsizetype(64);
+        QTest::newRow("bytes: four-byte characters cut hard")
+            << QString(u"\U0001F600"_s).repeated(50) << qsizetype(5000) << qsizetype(10);
+        QTest::newRow("bytes: characters bind first")
+            << u"plain ascii words here\n"_s.repeated(20) << qsizetype(30) << qsizetype(4096);
     }
     void taken_apart_and_put_back() {
         QFETCH(QString, text);
         QFETCH(qsizetype, max_piece_chars);
-        const TextLayout layout(text, max_piece_chars);
+        QFETCH(qsizetype, max_piece_bytes);
+        const TextLayout layout(text, max_piece_chars, max_piece_bytes);
         const QStringList cores = cores_of(layout);
         QCOMPARE(layout.assemble(cores), text);
 
@@ -53,8 +66,11 @@ private slots:
         QCOMPARE(in_pieces, cores.size());
         const QStringList pieces = layout.piece_texts();
         QCOMPARE(pieces.size(), qsizetype(layout.piece_sizes().size()));
-        for (const QString& piece : pieces)
+        for (const QString& piece : pieces) {
             QVERIFY2(piece.size() <= max_piece_chars, qPrintable(piece));
+            if (max_piece_bytes > 0)
+                QVERIFY2(piece.toUtf8().size() <= max_piece_bytes, qPrintable(piece));
+        }
         for (const QString& core : cores) {
             QVERIFY(!core.isEmpty());
             QVERIFY(!TextLayout::is_layout(core.front().unicode()));
