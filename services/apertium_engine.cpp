@@ -91,6 +91,12 @@ HttpExchange::Request ApertiumEngine::request(const QString& langpair,
                                   apertium::translate_form(texts.front(), langpair)};
     // Room for a longer translation in escaped JSON, but not for a runaway answer.
     request.max_reply_bytes = 1024 * 1024 + 16 * request.body.size();
+    // APY's worker processes (-j) share one listening socket and translate one request at a
+    // time each; a kept-alive connection stays with the process that took it, and the client's
+    // connections often land on the same one and queue there for the whole text. A connection
+    // per request goes to whichever process is free to take it. On loopback or a LAN, which is
+    // where APY runs, a connection costs far less than a translation.
+    request.headers.emplace_back("Connection", "close");
     return request;
 }
 

@@ -163,11 +163,12 @@ private slots:
                  u"\n  Uno\n\nUno  \n"_s);
     }
 
-    void each_request_fits_one_round_of_the_servers_pipeline() {
+    void requests_suit_the_servers_pipelines_and_processes() {
         // APY feeds its pipeline 4,096 bytes at a time; Spanish letters take two bytes in UTF-8,
         // so counting characters alone would send more.
         qsizetype largest = 0;
-        CannedServer server([&largest](const CannedRequest& request) {
+        bool kept_alive = false;
+        CannedServer server([&](const CannedRequest& request) {
             if (request.path == "/listPairs") {
                 return CannedAnswer::http(
                     "200 OK",
@@ -176,6 +177,8 @@ private slots:
             const QString q = QUrlQuery(QString::fromLatin1(request.body))
                                   .queryItemValue(u"q"_s, QUrl::FullyDecoded);
             largest = std::max(largest, q.toUtf8().size());
+            // A new connection for each request spreads them over APY's processes.
+            kept_alive |= request.headers.value("connection") != "close";
             return CannedAnswer::http(
                 "200 OK", QJsonDocument(QJsonObject{{u"responseData"_s,
                                                      QJsonObject{{u"translatedText"_s, q}}}})
@@ -186,6 +189,7 @@ private slots:
             text += u"Línea %1: el niño pequeño comió una manzana y después durmió.\n"_s.arg(line);
         QCOMPARE(translate_or_fail(*apertium(server.url()), text, u"en"_s), text);
         QVERIFY2(largest > 3000 && largest <= 4096, qPrintable(QString::number(largest)));
+        QVERIFY(!kept_alive);
     }
 
 private:
