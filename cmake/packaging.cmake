@@ -15,8 +15,6 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The SVG window icon is drawn by Qt's SVG icon engine, a plugin nothing links to.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS libqt6svg6)
 # Without a translation server nothing can be translated; the default one is Apertium APY on this
 # machine, and it needs at least one language pair.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "apertium-apy, apertium-eng-spa")

@@ -26,12 +26,14 @@ private slots:
         QCOMPARE(QGuiApplication::desktopFileName(), u"io.github.filetranslator.FileTranslator"_s);
     }
 
-    // The icon must really be drawn from the SVG: an empty or unreadable icon (e.g. without Qt's
-    // SVG plugin) gives a null pixmap, and the wrong picture fails the colour checks.
+    // The icon must really be drawn from the SVG: an empty or unreadable icon gives a null
+    // pixmap, and the wrong picture fails the colour checks.
     void window_icon_is_the_drawn_svg() {
         QWidget window;
         const QIcon icon = window.windowIcon();
         QVERIFY(!icon.isNull());
+        // Drawn ahead at each size a window icon is asked for, so none is scaled at start-up.
+        QCOMPARE(icon.availableSizes(), (QList<QSize>{{16, 16}, {32, 32}, {64, 64}, {128, 128}}));
         const QImage image = icon.pixmap(QSize(128, 128)).toImage();
         QCOMPARE(image.size(), QSize(128, 128));
         // Outside the page, a corner stays transparent.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks a Debian package made by scripts/package: its files are where the desktop looks for
 # them, the desktop entry and metainfo pass their validators and agree on one id, and it depends
-# on the package of every library the program links plus the SVG plugin for its icon.
+# on the package of every library the program links.
 # Usage: tests/test_package.sh FILE.deb
 set -euo pipefail
 deb=$1
@@ -19,7 +19,7 @@ names() { tr ',|' '\n\n' | sed -E 's/\(.*\)//; s/:.*//; s/^ +//; s/ +$//' | grep
 [[ $(field Package) == file-translator ]] || fail "package name is '$(field Package)'"
 depends=$(field Depends | names)
 recommends=$(field Recommends | names)
-for package in libqt6widgets6 libqt6network6 libqt6gui6 libqt6core6 libicu72 libcld2-0 libqt6svg6; do
+for package in libqt6widgets6 libqt6network6 libqt6gui6 libqt6core6 libicu72 libcld2-0; do
     grep -qx "$package" <<<"$depends" || fail "Depends lacks $package: $(field Depends)"
 done
 for package in apertium-apy apertium-eng-spa; do
