@@ -289,17 +289,24 @@ double seconds_to_window(const QString& program) {
     return elapsed;
 }
 
-void startup_ratio(const QString& program, const QString& empty_window) {
-    seconds_to_window(program);  // both from a warm file cache
-    seconds_to_window(empty_window);
+void startup_ratio(const QString& program, const QString& empty_window,
+                   const QString& captioned_window) {
+    // All from a warm file cache.
+    for (const QString& each : {program, empty_window, captioned_window}) seconds_to_window(each);
     std::vector<double> ours;
     std::vector<double> baseline;
+    std::vector<double> captioned;
     for (int round = 0; round < 10; ++round) {
         ours.push_back(seconds_to_window(program));
         baseline.push_back(seconds_to_window(empty_window));
+        captioned.push_back(seconds_to_window(captioned_window));
     }
-    std::printf("startup_ms: %.1f, empty window %.1f\n", median(ours) * 1000,
-                median(baseline) * 1000);
+    std::printf("startup_ms: %.1f, empty window %.1f, same widgets without the program %.1f\n",
+                median(ours) * 1000, median(baseline) * 1000, median(captioned) * 1000);
+    std::printf(
+        "startup_widgets_only_ratio: %.3f (the same widgets without the program, over "
+        "the empty window)\n",
+        median(captioned) / median(baseline));
     std::printf("startup_ratio: %.3f (<= 1.25)\n", median(ours) / median(baseline));
 }
 
@@ -317,12 +324,12 @@ int main(int argc, char* argv[]) {
         large_file_speedup(QUrl(arguments[1]));
     } else if (command == "memory"_L1) {
         memory_per_input_byte();
-    } else if (command == "startup"_L1 && arguments.size() == 3) {
-        startup_ratio(arguments[1], arguments[2]);
+    } else if (command == "startup"_L1 && arguments.size() == 4) {
+        startup_ratio(arguments[1], arguments[2], arguments[3]);
     } else {
         std::fprintf(stderr,
                      "usage: ft-bench batch-overhead URL | large-file URL | memory | "
-                     "startup PROGRAM EMPTY_WINDOW\n");
+                     "startup PROGRAM EMPTY_WINDOW CAPTIONED_WINDOW\n");
         return 2;
     }
     std::fflush(stdout);
