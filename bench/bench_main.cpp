@@ -111,17 +111,22 @@ void batch_overhead(const QUrl& endpoint) {
     plain_sequential(endpoint, texts.first(20));  // the server starts its pipelines
     std::vector<double> plain;
     std::vector<double> program;
-    for (int round = 0; round < 3; ++round) {
+    std::vector<double> ratios;  // each round's pair ran back to back, on the server as it was
+    for (int round = 0; round < 5; ++round) {
         auto start = Clock::now();
         plain_sequential(endpoint, texts);
         plain.push_back(seconds_since(start));
         start = Clock::now();
         program_run(endpoint, files, dir.filePath(u"out"_s));
         program.push_back(seconds_since(start));
+        ratios.push_back(program.back() / plain.back());
     }
     std::printf("batch_plain_seconds: %.2f\nbatch_program_seconds: %.2f\n", median(plain),
                 median(program));
-    std::printf("batch_overhead: %.3f (<= 1.10)\n", median(program) / median(plain));
+    std::printf("batch_overhead_rounds: %.3f to %.3f\n",
+                *std::min_element(ratios.begin(), ratios.end()),
+                *std::max_element(ratios.begin(), ratios.end()));
+    std::printf("batch_overhead: %.3f (<= 1.10)\n", median(ratios));
 }
 
 void large_file_speedup(const QUrl& endpoint) {
