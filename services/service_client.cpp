@@ -53,9 +53,10 @@ QString ServiceClient::translate_text(QString text, const QString& target_langua
 }
 
 QString ServiceClient::translate_section(const QString& section, const QString& target) {
-    const qsizetype max_piece_chars = std::max<qsizetype>(
-        1, std::min(m_settings.max_piece_chars, m_engine->limits().max_piece_chars));
-    const TextLayout layout(section, max_piece_chars, m_engine->limits().max_piece_bytes);
+    const TranslationEngine::Limits limits = m_engine->limits();
+    const qsizetype max_piece_chars =
+        std::max<qsizetype>(1, std::min(m_settings.max_piece_chars, limits.max_piece_chars));
+    const TextLayout layout(section, max_piece_chars, limits.max_piece_bytes);
     const std::vector<qsizetype>& sizes = layout.piece_sizes();
     const QStringList translated = translate_texts(target, layout.piece_texts());
     QStringList cores;

@@ -13,8 +13,8 @@ bool is_line_break(char16_t c) {
 }
 
 // The end of the next slice of a long line that starts at start: the last sentence boundary
-// within limit characters, else the last word boundary, else limit characters on (never
-// inside a surrogate pair).
+// within limit UTF-16 units, else the last word boundary, else limit units on (never inside a
+// surrogate pair).
 qsizetype cut_end(QTextBoundaryFinder& sentences, QTextBoundaryFinder& words, qsizetype start,
                   qsizetype limit) {
     const qsizetype end = start + limit;
