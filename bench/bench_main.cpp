@@ -92,7 +92,7 @@ QStringList plain_sequential(const QUrl& endpoint, const QStringList& texts) {
 
 // The program's own run over the files, as the Translate button does it.
 void program_run(const QUrl& endpoint, const QStringList& files, const QString& output_folder) {
-    const auto client = create_translation_client({u"apertium"_s, endpoint, {}});
+    const auto client = create_translation_client({u"apertium"_s, endpoint, {}, {}});
     AnsweredDialogs dialogs;
     run_translation({u"es"_s, files, output_folder}, *client, dialogs);
     if (dialogs.last_title != "Success"_L1) qFatal("the run did not succeed");

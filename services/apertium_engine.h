@@ -14,9 +14,6 @@ class ApertiumEngine final : public TranslationEngine {
 public:
     explicit ApertiumEngine(QUrl endpoint) : m_endpoint(std::move(endpoint)) {}
 
-    // The language code APY uses for a row of the table ("eng", "por_BR", "cat_valencia").
-    static QString apertium_code(const Language& language);
-
     QString service() const override;
     std::optional<QString> prepare(HttpExchange& http, const QString& text,
                                    const Language& target) override;
@@ -31,7 +28,6 @@ public:
 
 private:
     const std::vector<apertium::Pair>& installed_pairs(HttpExchange& http);
-    QString display_name(const QString& apertium_code) const;
 
     QUrl m_endpoint;
     std::optional<std::vector<apertium::Pair>> m_pairs;

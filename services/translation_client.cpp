@@ -33,6 +33,11 @@ ClientSettings client_settings_from_environment(ServiceSettings* tuning) {
     bool number = false;
     const int in_flight = qEnvironmentVariableIntValue("FILE_TRANSLATOR_MAX_REQUESTS", &number);
     if (tuning && number && in_flight > 0) tuning->http.max_in_flight = std::min(in_flight, 16);
+    const QString apertium_data = qEnvironmentVariable("FILE_TRANSLATOR_APERTIUM_DATA").trimmed();
+    if (!apertium_data.isEmpty()) settings.apertium.data_folder = apertium_data;
+    const int pipelines =
+        qEnvironmentVariableIntValue("FILE_TRANSLATOR_APERTIUM_PIPELINES", &number);
+    if (number && pipelines > 0) settings.apertium.pipelines_per_pair = std::min(pipelines, 32);
     return settings;
 }
 
@@ -40,8 +45,10 @@ std::unique_ptr<TranslationClient> create_translation_client(const ClientSetting
                                                              ServiceSettings tuning) {
     std::unique_ptr<TranslationEngine> engine;
     if (settings.engine == "apertium"_L1) {
-        engine = std::make_unique<ApertiumEngine>(
-            settings.endpoint.isEmpty() ? QUrl(u"http://127.0.0.1:2737"_s) : settings.endpoint);
+        // Without an address, Apertium runs inside the program; with one, it is a shared APY.
+        if (settings.endpoint.isEmpty())
+            return std::make_unique<EmbeddedApertiumClient>(settings.apertium);
+        engine = std::make_unique<ApertiumEngine>(settings.endpoint);
     } else if (settings.engine == "libretranslate"_L1) {
         engine = std::make_unique<LibreTranslateEngine>(settings.endpoint, settings.api_key);
     } else if (settings.engine == "deepl"_L1) {

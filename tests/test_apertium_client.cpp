@@ -201,7 +201,7 @@ private:
 
     static std::unique_ptr<TranslationClient> apertium(const QUrl& url,
                                                        ServiceSettings tuning = {}) {
-        return create_translation_client({u"apertium"_s, url, {}}, std::move(tuning));
+        return create_translation_client({u"apertium"_s, url, {}, {}}, std::move(tuning));
     }
 
     QUrl m_url;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "apertium_engine.h"
+#include "apertium_routes.h"
 #include "language_table.h"
 
 #include <QSet>
@@ -43,9 +43,9 @@ private slots:
 
     void apertium_codes() {
         const LanguageTable& table = LanguageTable::standard();
-        QCOMPARE(ApertiumEngine::apertium_code(*table.find(u"es"_s)), u"spa"_s);
-        QCOMPARE(ApertiumEngine::apertium_code(*table.find(u"pt-br"_s)), u"por_BR"_s);
-        QCOMPARE(ApertiumEngine::apertium_code(*table.find(u"valencian"_s)), u"cat_valencia"_s);
+        QCOMPARE(apertium::code_of(*table.find(u"es"_s)), u"spa"_s);
+        QCOMPARE(apertium::code_of(*table.find(u"pt-br"_s)), u"por_BR"_s);
+        QCOMPARE(apertium::code_of(*table.find(u"valencian"_s)), u"cat_valencia"_s);
     }
 };
 

@@ -162,7 +162,7 @@ private:
         tuning.http.total_timeout = 1500ms;
         tuning.http.first_retry_wait = 10ms;
         tuning.http.max_retry_wait = 50ms;
-        return create_translation_client({u"apertium"_s, server.url(), {}}, tuning);
+        return create_translation_client({u"apertium"_s, server.url(), {}, {}}, tuning);
     }
     QString output_folder() const { return m_dir->filePath(u"out"_s); }
     QString write(const QString& name, const QByteArray& bytes) {

@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+namespace apertium {
+
+// A language pair installed as a mode file: "eng-spa.mode", "fr-es.mode", "spa-cat_valencia.mode".
+struct Mode {
+    QString name;    // "fr-es"
+    QString source;  // the languages as Apertium's three-letter codes with any variant: "fra"
+    QString target;  // "spa", "cat_valencia"
+    QString path;    // the mode file
+};
+
+// The folder that holds the mode files under an Apertium data folder such as /usr/share/apertium
+// (or the folder itself, when it holds them).
+QString modes_folder(const QString& data_folder);
+
+// The pairs whose mode files are in the modes folder, sorted by name. Modes that are not a pair
+// of two known languages (Apertium's "eco-fr-es" style variants) are left out.
+std::vector<Mode> find_modes(const QString& modes_folder);
+
+// A mode's pipeline as the programs to start, each with its arguments: the text of a mode
+// file, "prog -x 'file' | prog2 $1 'file'", split as the shell would, with $1 replaced by
+// generator_flag and $2 by nothing. nullopt for anything beyond plain words, quotes and pipes
+// (redirections, variables, command lists), which no pair needs and which must never run.
+std::optional<QList<QStringList>> parse_pipeline(const QString& pipeline,
+                                                 const QString& generator_flag);
+
+}  // namespace apertium

@@ -1,0 +1,198 @@
+// SPDX-License-Identifier: MIT
+#include "apertium_pipeline.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#ifdef Q_OS_LINUX
+#include <sys/prctl.h>
+#include <unistd.h>
+#include <csignal>
+#endif
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The programs' character handling must not depend on the locale the program was started in.
+QProcessEnvironment stage_environment() {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"LC_ALL"_s, u"C.UTF-8"_s);
+    return environment;
+}
+
+QString seconds(std::chrono::milliseconds duration) {
+    return QString::number((duration.count() + 999) / 1000);
+}
+
+}  // namespace
+
+ApertiumPipeline::ApertiumPipeline(QString pair, QList<QStringList> stages, QObject* parent)
+    : QObject(parent), m_pair(std::move(pair)), m_commands(std::move(stages)) {
+    m_clock.setSingleShot(true);
+    connect(&m_clock, &QTimer::timeout, this, [this] {
+        QString said;
+        for (const auto& stage : m_stages) {
+            if (!stage->last_error_line.isEmpty()) said = said_by(*stage);
+        }
+        fail(u"The %1 pipeline gave no answer within %2 seconds%3"_s.arg(
+            m_pair, seconds(m_pending.front()), said.isEmpty() ? u"."_s : u"; "_s + said));
+    });
+}
+
+ApertiumPipeline::~ApertiumPipeline() {
+    stop();
+}
+
+void ApertiumPipeline::submit(const QByteArray& stream, std::chrono::milliseconds time_limit) {
+    Q_ASSERT(!stream.contains('\0'));
+    if (m_failed) return;
+    if (!m_started) start();
+    if (m_failed) return;
+    m_pending.push_back(time_limit);
+    if (m_pending.size() == 1) start_clock();
+    QProcess& first = *m_stages.front()->process;
+    first.write(stream);
+    first.write("", 1);
+}
+
+void ApertiumPipeline::start() {
+    m_started = true;
+    const QProcessEnvironment environment = stage_environment();
+    for (const QStringList& command : std::as_const(m_commands)) {
+        auto* process = new QProcess(this);
+        process->setProgram(command.front());
+        process->setArguments(command.mid(1));
+        process->setProcessEnvironment(environment);
+#ifdef Q_OS_LINUX
+        // Whatever becomes of this program, its pipelines go with it.
+        const pid_t parent = getpid();
+        process->setChildProcessModifier([parent] {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (getppid() != parent) _exit(1);
+        });
+#endif
+        if (!m_stages.empty()) m_stages.back()->process->setStandardOutputProcess(process);
+        auto stage = std::make_unique<Stage>(Stage{process, {}, {}});
+        Stage* each = stage.get();
+        connect(process, &QProcess::readyReadStandardError, this,
+                [this, each] { read_errors(*each); });
+        connect(process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+            if (error == QProcess::FailedToStart || error == QProcess::Crashed) stage_ended();
+        });
+        connect(process, &QProcess::finished, this, &ApertiumPipeline::stage_ended);
+        m_stages.push_back(std::move(stage));
+    }
+    connect(m_stages.back()->process, &QProcess::readyReadStandardOutput, this,
+            &ApertiumPipeline::read_output);
+    for (const auto& stage : m_stages) {
+        stage->process->start();
+        if (m_failed) return;
+    }
+}
+
+void ApertiumPipeline::read_output() {
+    m_output += m_stages.back()->process->readAllStandardOutput();
+    qsizetype end;
+    while (!m_failed && !m_pending.empty() && (end = m_output.indexOf('\0')) >= 0) {
+        QByteArray translation = m_output.first(end);
+        m_output.remove(0, end + 1);
+        m_pending.pop_front();
+        start_clock();
+        emit translated(std::move(translation));
+    }
+}
+
+void ApertiumPipeline::read_errors(Stage& stage) {
+    stage.error_tail += stage.process->readAllStandardError();
+    const qsizetype end = stage.error_tail.lastIndexOf('\n');
+    if (end >= 0) {
+        const QByteArray lines = stage.error_tail.first(end);
+        const QByteArray last = lines.sliced(lines.lastIndexOf('\n') + 1).trimmed();
+        if (!last.isEmpty()) stage.last_error_line = last;
+        stage.error_tail.remove(0, end + 1);
+    }
+    // A program that writes without end must not fill the memory.
+    if (stage.error_tail.size() > 4096) stage.error_tail = stage.error_tail.last(4096);
+}
+
+void ApertiumPipeline::start_clock() {
+    if (m_pending.empty()) {
+        m_clock.stop();
+    } else {
+        m_clock.start(m_pending.front());
+    }
+}
+
+void ApertiumPipeline::stage_ended() {
+    if (m_failed || m_diagnosing) return;
+    // When one program ends, the ones around it end too, of a broken pipe or of the end of their
+    // input; a moment later it is clear which one began it.
+    m_diagnosing = true;
+    QTimer::singleShot(100, this, &ApertiumPipeline::diagnose);
+}
+
+void ApertiumPipeline::diagnose() {
+    const Stage* culprit = nullptr;
+    for (const auto& stage : m_stages) {
+        if (stage->process->error() == QProcess::FailedToStart) {
+            fail(
+                u"Could not start %1 of the %2 pipeline: %3. Reinstall the pair's package, or "
+                "check that Apertium is installed."_s.arg(
+                    QFileInfo(stage->process->program()).fileName(), m_pair,
+                    stage->process->errorString()));
+            return;
+        }
+    }
+    // The programs after the one that ended see the end of their input and end normally; those
+    // before it die writing into it. So the last one that ended badly began it.
+    for (const auto& stage : m_stages) {
+        read_errors(*stage);
+        const QProcess& process = *stage->process;
+        if (process.state() == QProcess::NotRunning &&
+            (process.exitStatus() == QProcess::CrashExit || process.exitCode() != 0)) {
+            culprit = stage.get();
+        }
+    }
+    if (!culprit) {
+        for (const auto& stage : m_stages) {
+            if (stage->process->state() == QProcess::NotRunning) {
+                culprit = stage.get();
+                break;
+            }
+        }
+    }
+    if (!culprit) culprit = m_stages.front().get();
+    const QProcess& process = *culprit->process;
+    const QString how = process.exitStatus() == QProcess::CrashExit
+                            ? u"crashed"_s
+                            : u"stopped with exit code %1"_s.arg(process.exitCode());
+    const QString said = said_by(*culprit);
+    fail(u"%1 of the %2 pipeline %3%4"_s.arg(QFileInfo(process.program()).fileName(), m_pair, how,
+                                             said.isEmpty() ? u"."_s : u"; "_s + said));
+}
+
+QString ApertiumPipeline::said_by(const Stage& stage) const {
+    if (stage.last_error_line.isEmpty()) return {};
+    return u"%1 last said: “%2”."_s.arg(QFileInfo(stage.process->program()).fileName(),
+                                        QString::fromUtf8(stage.last_error_line));
+}
+
+void ApertiumPipeline::fail(const QString& description) {
+    if (m_failed) return;
+    m_failed = true;
+    stop();
+    emit failed(description);
+}
+
+void ApertiumPipeline::stop() {
+    m_clock.stop();
+    for (const auto& stage : m_stages) {
+        QProcess* process = stage->process;
+        process->disconnect(this);
+        if (process->state() != QProcess::NotRunning) {
+            process->kill();
+            process->waitForFinished(1000);
+        }
+    }
+}

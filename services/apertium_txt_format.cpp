@@ -1,0 +1,181 @@
+// SPDX-License-Identifier: MIT
+#include "apertium_txt_format.h"
+
+#include "text_layout.h"
+
+#include <unicode/uchar.h>
+#include <QStringDecoder>
+#include <QStringList>
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace apertium {
+
+namespace {
+
+bool is_escaped(char c) {
+    switch (c) {
+        case '^':
+        case '$':
+        case '[':
+        case ']':
+        case '{':
+        case '}':
+        case '\\':
+        case '/':
+        case '@':
+        case '<':
+        case '>':
+            return true;
+        default:
+            return false;
+    }
+}
+
+// What the deformatter takes as blank; "~" is Apertium's joining mark, so it is kept out of
+// the words too.
+bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '~';
+}
+
+bool is_paragraph_break(QByteArrayView run) {
+    return run.contains("\n\n") || run.contains("\r\n\r\n");
+}
+
+bool is_inner_blank(QChar c) {
+    return c != u'\n' && u_isUWhiteSpace(c.unicode());
+}
+
+QStringView edges_removed(QStringView line) {
+    while (!line.isEmpty() && TextLayout::is_layout(line.front().unicode())) line = line.sliced(1);
+    while (!line.isEmpty() && TextLayout::is_layout(line.back().unicode())) line.chop(1);
+    return line;
+}
+
+// The runs of two or more blanks inside a line.
+QStringList blank_runs(QStringView core) {
+    QStringList runs;
+    for (qsizetype i = 0; i < core.size();) {
+        if (!is_inner_blank(core[i])) {
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < core.size() && is_inner_blank(core[end])) ++end;
+        if (end - i > 1) runs.append(core.sliced(i, end - i).toString());
+        i = end;
+    }
+    return runs;
+}
+
+// core with every run of blanks the original core did not have turned back into what the
+// original could have had there: its tabs and other blanks, else one space.
+QString without_new_blank_runs(QStringView core, QStringList original_runs) {
+    QString result;
+    result.reserve(core.size());
+    for (qsizetype i = 0; i < core.size();) {
+        if (!is_inner_blank(core[i])) {
+            result += core[i++];
+            continue;
+        }
+        qsizetype end = i;
+        while (end < core.size() && is_inner_blank(core[end])) ++end;
+        const QStringView run = core.sliced(i, end - i);
+        if (run.size() == 1 || original_runs.removeOne(run.toString())) {
+            result += run;
+        } else {
+            QString kept = run.toString();
+            kept.remove(u' ');
+            result += kept.isEmpty() ? u" "_s : kept;
+        }
+        i = end;
+    }
+    return result;
+}
+
+}  // namespace
+
+QByteArray deformat_text(QByteArrayView utf8) {
+    QByteArray stream;
+    stream.reserve(utf8.size() + utf8.size() / 8 + 8);
+    for (qsizetype i = 0; i < utf8.size();) {
+        const char c = utf8[i];
+        if (!is_blank(c)) {
+            if (c == '\0') {
+                ++i;
+                continue;
+            }
+            if (is_escaped(c)) stream += '\\';
+            stream += c;
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < utf8.size() && is_blank(utf8[end])) ++end;
+        const QByteArrayView run = utf8.sliced(i, end - i);
+        const bool at_end = end == utf8.size();
+        if (at_end || is_paragraph_break(run)) stream += ".[]";
+        if (run == " ") {
+            stream += ' ';
+        } else {
+            stream += '[';
+            stream += run;
+            stream += ']';
+        }
+        i = end;
+        if (at_end) return stream;
+    }
+    stream += ".[]";
+    return stream;
+}
+
+std::optional<QString> reformat_text(QByteArrayView stream) {
+    QByteArray text;
+    text.reserve(stream.size());
+    for (qsizetype i = 0; i < stream.size(); ++i) {
+        const char c = stream[i];
+        if (c == '\\' && i + 1 < stream.size() && is_escaped(stream[i + 1])) {
+            text += stream[++i];
+        } else if (c == '.' && stream.sliced(i + 1).startsWith("[]")) {
+            i += 2;  // the sentence end the deformatter added
+        } else if (c != '[' && c != ']' && c != '\0') {
+            text += c;
+        }
+    }
+    return decode_utf8(text);
+}
+
+std::optional<QString> decode_utf8(QByteArrayView utf8) {
+    // A byte-order mark is text like any other here: the translation of a text that starts with
+    // one starts with one too.
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom |
+                                                       QStringConverter::Flag::Stateless);
+    QString decoded = decoder.decode(utf8);
+    if (decoder.hasError()) return std::nullopt;
+    return decoded;
+}
+
+QString with_line_edges_of(const QString& original, const QString& translation) {
+    const QList<QStringView> original_lines = QStringView(original).split(u'\n');
+    const QList<QStringView> translated_lines = QStringView(translation).split(u'\n');
+    if (original_lines.size() != translated_lines.size()) return translation;
+    QString result;
+    result.reserve(translation.size() + translation.size() / 16);
+    for (qsizetype i = 0; i < original_lines.size(); ++i) {
+        if (i > 0) result += u'\n';
+        const QStringView line = original_lines[i];
+        const QStringView core = edges_removed(line);
+        if (core.isEmpty()) {
+            result += line;
+            continue;
+        }
+        const qsizetype core_begin = core.data() - line.data();
+        result += line.first(core_begin);
+        result += without_new_blank_runs(edges_removed(translated_lines[i]), blank_runs(core));
+        result += line.sliced(core_begin + core.size());
+    }
+    return result;
+}
+
+}  // namespace apertium

@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <optional>
+
+// Plain text in and out of an Apertium pipeline, byte for byte as Apertium's own txt
+// deformatter (apertium-destxt) and reformatter (apertium-retxt) do it, without starting them
+// as processes for every text.
+namespace apertium {
+
+// The stream an Apertium pipeline reads for a UTF-8 text: the pipeline's special characters
+// escaped, runs of blanks other than one space wrapped as "superblanks" that pass the pipeline
+// untouched, and a sentence end marked at each paragraph break and at the end. NUL, which ends
+// a text in null-flush mode, is dropped, as the deformatter drops it.
+QByteArray deformat_text(QByteArrayView utf8);
+
+// The text in a pipeline's output stream: escapes undone, superblanks opened, and the marks
+// deformat_text added taken out. nullopt when the stream is not valid UTF-8.
+std::optional<QString> reformat_text(QByteArrayView stream);
+
+// Strict UTF-8 decoding that keeps a leading byte-order mark; nullopt for invalid bytes.
+std::optional<QString> decode_utf8(QByteArrayView utf8);
+
+// translation with each line's leading and trailing white space (and controls, and a
+// byte-order mark) exactly as on the same line of original, and a run of blanks inside a line
+// that original does not have there (where the translation dropped a word) as one space.
+// Apertium keeps every line; should the line counts differ, translation is returned as it is.
+QString with_line_edges_of(const QString& original, const QString& translation);
+
+}  // namespace apertium

@@ -1,0 +1,226 @@
+// SPDX-License-Identifier: MIT
+#include "embedded_apertium_client.h"
+
+#include "apertium_pipeline.h"
+#include "apertium_routes.h"
+#include "apertium_txt_format.h"
+#include "language_detector.h"
+#include "text_sections.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QProcess>
+#include <QThread>
+#include <algorithm>
+#include <deque>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString service_name = u"Apertium"_s;
+
+// Each pipeline gets its next text while it works on the one before, so its first programs
+// never wait for its last ones.
+constexpr qsizetype max_pending_per_pipeline = 2;
+
+}  // namespace
+
+int EmbeddedApertiumSettings::default_pipelines_per_pair() {
+    return std::clamp(QThread::idealThreadCount(), 1, 8);
+}
+
+EmbeddedApertiumClient::EmbeddedApertiumClient(EmbeddedApertiumSettings settings)
+    : m_settings(std::move(settings)) {
+    m_settings.pipelines_per_pair = std::max(1, m_settings.pipelines_per_pair);
+}
+
+EmbeddedApertiumClient::~EmbeddedApertiumClient() = default;
+
+std::vector<apertium::Mode> EmbeddedApertiumClient::installed_modes() const {
+    // Read anew for every text, so a pair installed while the program runs is found.
+    const QString folder = apertium::modes_folder(m_settings.data_folder);
+    std::vector<apertium::Mode> modes = apertium::find_modes(folder);
+    if (modes.empty()) {
+        throw TranslationFailure(
+            u"No Apertium language pairs are installed in “%1”. Install one (for example "
+            "“sudo apt install apertium-eng-spa”), or set FILE_TRANSLATOR_APERTIUM_DATA to the "
+            "Apertium data folder that holds them."_s.arg(QDir::toNativeSeparators(folder)));
+    }
+    return modes;
+}
+
+QString EmbeddedApertiumClient::translate(QString text, const QString& target_language) {
+    const Language* target = languages().find(target_language);
+    if (!target) {
+        throw TranslationFailure(
+            u"“%1” is not a language this program knows."_s.arg(target_language));
+    }
+    // Blank text and text without a single letter read the same in every language.
+    if (std::none_of(text.cbegin(), text.cend(), [](QChar c) { return c.isLetter(); })) return text;
+
+    const std::vector<apertium::Mode> modes = installed_modes();
+    std::vector<apertium::Pair> pairs;
+    pairs.reserve(modes.size());
+    for (const apertium::Mode& mode : modes) pairs.push_back({mode.source, mode.target});
+    const std::vector<size_t> steps =
+        apertium::route(pairs, detect_languages(text), *target, true, service_name);
+    if (steps.empty()) return text;  // already in the target language
+    std::vector<apertium::Mode> route;
+    for (size_t step : steps) route.push_back(modes[step]);
+    return translate_through(std::exchange(text, QString()).toUtf8(), route);
+}
+
+EmbeddedApertiumClient::Pool& EmbeddedApertiumClient::pool_of(const apertium::Mode& mode) {
+    Pool& pool = m_pools[mode.name];
+    std::erase_if(pool.pipelines, [](const auto& pipeline) { return pipeline->has_failed(); });
+    if (!pool.stages.isEmpty()) return pool;
+
+    // Apertium's own tool gives the pipeline exactly as the apertium command runs it, in
+    // null-flush form.
+    QProcess mode_tool;
+    mode_tool.start(u"apertium-wblank-mode"_s, {u"-z"_s, mode.path});
+    if (!mode_tool.waitForFinished(30'000) || mode_tool.exitStatus() != QProcess::NormalExit ||
+        mode_tool.exitCode() != 0) {
+        throw TranslationFailure(
+            u"Apertium could not read the %1 pair's mode file (apertium-wblank-mode: %2). "
+            "Check that the apertium package is installed."_s.arg(
+                mode.name, mode_tool.error() == QProcess::FailedToStart
+                               ? mode_tool.errorString()
+                               : QString::fromUtf8(mode_tool.readAllStandardError()).trimmed()));
+    }
+    // Unknown words come out without Apertium's "*" marks, as apertium -u gives them.
+    std::optional<QList<QStringList>> stages =
+        apertium::parse_pipeline(QString::fromUtf8(mode_tool.readAllStandardOutput()), u"-n"_s);
+    if (!stages) {
+        throw TranslationFailure(
+            u"The %1 pair's mode file “%2” holds more than a pipeline of programs, so Apertium "
+            "is not run with it."_s.arg(mode.name, QDir::toNativeSeparators(mode.path)));
+    }
+    pool.stages = std::move(*stages);
+    return pool;
+}
+
+ApertiumPipeline* EmbeddedApertiumClient::pipeline_with_room(const apertium::Mode& mode) {
+    Pool& pool = pool_of(mode);
+    ApertiumPipeline* least_busy = nullptr;
+    for (const auto& pipeline : pool.pipelines) {
+        if (!pipeline->has_failed() &&
+            (!least_busy || pipeline->pending() < least_busy->pending())) {
+            least_busy = pipeline.get();
+        }
+    }
+    if ((!least_busy || least_busy->pending() > 0) &&
+        std::ssize(pool.pipelines) < m_settings.pipelines_per_pair) {
+        pool.pipelines.push_back(std::make_unique<ApertiumPipeline>(mode.name, pool.stages));
+        return pool.pipelines.back().get();
+    }
+    return least_busy && least_busy->pending() < max_pending_per_pipeline ? least_busy : nullptr;
+}
+
+QString EmbeddedApertiumClient::translate_through(QByteArray utf8,
+                                                  const std::vector<apertium::Mode>& route) {
+    for (const apertium::Mode& mode : route) pool_of(mode);  // fails early on a broken pair
+
+    struct Section {
+        qsizetype begin;
+        qsizetype end;
+        size_t step = 0;
+        QByteArray stream;  // for the next pipeline to take it
+        std::optional<QString> translation;
+    };
+    std::vector<Section> sections;
+    const qsizetype size = utf8.size();
+    const qsizetype target_bytes =
+        section_target_bytes(size, m_settings.pipelines_per_pair, m_settings.min_section_bytes,
+                             m_settings.max_section_bytes);
+    for (qsizetype begin = 0; begin < size;) {
+        const qsizetype end = next_section_end(utf8, begin, target_bytes);
+        sections.push_back({begin, end, 0, {}, std::nullopt});
+        begin = end;
+    }
+
+    QEventLoop loop;
+    QObject connections;  // ends this call's connections with it
+    std::optional<TranslationFailure> failure;
+    std::deque<size_t> ready;
+    for (size_t i = 0; i < sections.size(); ++i) ready.push_back(i);
+    std::map<ApertiumPipeline*, std::deque<size_t>> in_pipeline;
+    QString translation;
+    translation.reserve(size);
+    size_t joined = 0;
+
+    const auto time_limit = [this](qsizetype bytes) {
+        return m_settings.base_time_limit + m_settings.time_limit_per_kib * (bytes / 1024 + 1);
+    };
+    std::function<void()> dispatch;
+    const auto take = [&](ApertiumPipeline* pipeline, QByteArray stream) {
+        const size_t index = in_pipeline[pipeline].front();
+        in_pipeline[pipeline].pop_front();
+        Section& section = sections[index];
+        std::optional<QString> text = apertium::reformat_text(stream);
+        if (!text) {
+            failure.emplace(u"Apertium's %1 pair gave a translation that is not UTF-8 text."_s.arg(
+                route[section.step].name));
+            return loop.quit();
+        }
+        if (++section.step < route.size()) {
+            section.stream = apertium::deformat_text(text->toUtf8());
+            ready.push_back(index);
+        } else {
+            const QString original =
+                apertium::decode_utf8(
+                    QByteArrayView(utf8).sliced(section.begin, section.end - section.begin))
+                    .value_or(QString());
+            section.translation = apertium::with_line_edges_of(original, *text);
+        }
+        for (; joined < sections.size() && sections[joined].translation; ++joined) {
+            translation += *sections[joined].translation;
+            sections[joined].translation.reset();
+        }
+        if (joined == sections.size()) return loop.quit();
+        dispatch();
+    };
+    dispatch = [&] {
+        for (auto it = ready.begin(); !failure && it != ready.end();) {
+            Section& section = sections[*it];
+            ApertiumPipeline* pipeline = pipeline_with_room(route[section.step]);
+            if (!pipeline) {
+                ++it;
+                continue;
+            }
+            if (!in_pipeline.contains(pipeline)) {
+                in_pipeline[pipeline];
+                QObject::connect(
+                    pipeline, &ApertiumPipeline::translated, &connections,
+                    [&, pipeline](QByteArray stream) { take(pipeline, std::move(stream)); });
+                QObject::connect(pipeline, &ApertiumPipeline::failed, &connections,
+                                 [&](const QString& description) {
+                                     if (!failure) failure.emplace(description);
+                                     loop.quit();
+                                 });
+            }
+            if (section.step == 0) {
+                section.stream = apertium::deformat_text(
+                    QByteArrayView(utf8).sliced(section.begin, section.end - section.begin));
+            }
+            in_pipeline[pipeline].push_back(*it);
+            const qsizetype bytes = section.stream.size();
+            pipeline->submit(std::exchange(section.stream, QByteArray()), time_limit(bytes));
+            it = ready.erase(it);
+        }
+    };
+
+    dispatch();
+    if (!failure && joined < sections.size()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (failure || joined < sections.size()) {
+        // Whatever is left in these pipelines is of no use; the next text starts fresh ones.
+        for (const apertium::Mode& mode : route) m_pools[mode.name].pipelines.clear();
+        if (failure)
+            throw TranslationFailure(u"Apertium could not translate the text. "_s +
+                                     failure->description());
+        throw TranslationFailure(u"The translation was interrupted."_s);  // the program is quitting
+    }
+    return translation;
+}

@@ -1,0 +1,341 @@
+// SPDX-License-Identifier: MIT
+#include "apertium_txt_format.h"
+#include "client_factory.h"
+#include "file_helpers.h"
+#include "text_sections.h"
+
+#include <unistd.h>
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString installed_data = u"/usr/share/apertium"_s;
+
+QProcessEnvironment utf8_environment() {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"LC_ALL"_s, u"C.UTF-8"_s);
+    return environment;
+}
+
+// What Apertium's own command gives for text: the reference.
+QString apertium_command(const QString& pair, const QString& text) {
+    QProcess apertium;
+    apertium.setProcessEnvironment(utf8_environment());
+    apertium.start(u"apertium"_s, {u"-d"_s, installed_data, u"-u"_s, pair});
+    apertium.write(text.toUtf8());
+    apertium.closeWriteChannel();
+    if (!apertium.waitForFinished(300'000) || apertium.exitCode() != 0)
+        return u"<apertium failed: %1>"_s.arg(QString::fromUtf8(apertium.readAllStandardError()));
+    return QString::fromUtf8(apertium.readAllStandardOutput());
+}
+
+QString translate_or_fail(TranslationClient& client, const QString& text, const QString& target) {
+    try {
+        return client.translate(text, target);
+    } catch (const TranslationFailure& failure) {
+        return u"FAILED: "_s + failure.description();
+    }
+}
+
+QString failure_of(TranslationClient& client, const QString& text, const QString& target) {
+    try {
+        client.translate(text, target);
+        return u"<no failure>"_s;
+    } catch (const TranslationFailure& failure) {
+        return failure.description();
+    }
+}
+
+QString english_paragraphs(int count) {
+    const QStringList sentences{
+        u"The dog runs in the park with my brother."_s, u"We have a house near the river."_s,
+        u"My sister has a red car and a small garden."_s,
+        u"They eat bread and cheese every morning."_s, u"The old man reads the newspaper."_s};
+    QString text;
+    for (int i = 0; i < count; ++i) {
+        text += QString(i % 3, u' ') + sentences[i % 5] + u' ' + sentences[(i + 2) % 5] + u'\n';
+        if (i % 4 == 3) text += u'\n';
+    }
+    return text;
+}
+
+// A data folder of the test's own: copies of some installed modes and pipelines of scripts.
+class DataFolder {
+public:
+    DataFolder() { QDir(m_dir.path()).mkdir(u"modes"_s); }
+
+    QString path() const { return m_dir.path(); }
+    QString file(const QString& name) const { return m_dir.filePath(name); }
+
+    void copy_installed(const QString& mode) {
+        QVERIFY(QFile::copy(installed_data + u"/modes/"_s + mode + u".mode"_s,
+                            m_dir.filePath(u"modes/"_s + mode + u".mode"_s)));
+    }
+    // A pair whose pipeline is one shell script.
+    void add_script_pair(const QString& mode, const QByteArray& script) {
+        const QString path = m_dir.filePath(mode + u".sh"_s);
+        write_file(path, "#!/bin/sh\n" + script + "\n");
+        QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner);
+        write_file(m_dir.filePath(u"modes/"_s + mode + u".mode"_s), "'" + path.toUtf8() + "'\n");
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+std::unique_ptr<TranslationClient> embedded(EmbeddedApertiumSettings settings = {}) {
+    ClientSettings client;
+    client.apertium = std::move(settings);
+    return create_translation_client(client);
+}
+
+EmbeddedApertiumSettings in_folder(const DataFolder& data) {
+    EmbeddedApertiumSettings settings;
+    settings.data_folder = data.path();
+    settings.base_time_limit = std::chrono::seconds(2);
+    return settings;
+}
+
+// The processes this one started that are still there.
+QStringList children_of_this_process() {
+    QStringList children;
+    const QString parent = QString::number(getpid());
+    for (const QString& pid : QDir(u"/proc"_s).entryList(QDir::Dirs)) {
+        QFile stat(u"/proc/%1/stat"_s.arg(pid));
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        const QString fields = QString::fromUtf8(stat.readAll());
+        const QStringList after_name = fields.mid(fields.lastIndexOf(u')') + 2).split(u' ');
+        if (after_name.size() > 1 && after_name[1] == parent && after_name[0] != u"Z"_s)
+            children.append(pid);
+    }
+    return children;
+}
+
+}  // namespace
+
+class TestEmbeddedApertium : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        QVERIFY2(QFile::exists(installed_data + u"/modes/eng-spa.mode"_s),
+                 "the English-Spanish pair is missing; scripts/install-deps installs it");
+    }
+
+    void matches_apertium_itself_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("plain") << u"The cat is black. We have a house.\n"_s;
+        QTest::newRow("indentation and blank lines")
+            << u"\n\n  We have a small house.\n\n\n    I am here with my friends.\n  \n"_s;
+        QTest::newRow("no final newline") << u"My sister has a red car."_s;
+        QTest::newRow("byte-order mark") << u"\ufeffThe dog runs in the park.\n"_s;
+        QTest::newRow("CR line ends") << u"The dog runs.\r\nWe eat bread.\r\n\r\nThe end.\r\n"_s;
+        QTest::newRow("tabs and runs of spaces")
+            << u"\tThe dog\truns  in the   park.\t\nWe eat\t\tbread.  \n"_s;
+        QTest::newRow("Apertium's own characters")
+            << u"The cat ^ sees $5 [a box] {and} a\\b / c @ home <b> * # ~ | now.\n"_s;
+        QTest::newRow("dropped subject pronouns")
+            << u"We have a house. They have a car and we eat bread.\n  We have it.\n"_s;
+        QTest::newRow("NUL and controls")
+            << u"The cat\u0000 is black.\u0001 We have\u001f a house.\n"_s;
+        QTest::newRow("large") << english_paragraphs(1500);  // about 130 KB
+    }
+    void matches_apertium_itself() {
+        QFETCH(QString, text);
+        EmbeddedApertiumSettings one_section;
+        one_section.pipelines_per_pair = 1;
+        one_section.max_section_bytes = one_section.min_section_bytes = 1 << 30;
+        const QString ours = translate_or_fail(*embedded(one_section), text, u"es"_s);
+        QCOMPARE(ours, apertium::with_line_edges_of(text, apertium_command(u"eng-spa"_s, text)));
+    }
+
+    void sections_side_by_side_match_apertium_section_by_section() {
+        EmbeddedApertiumSettings settings;
+        settings.pipelines_per_pair = 2;
+        settings.min_section_bytes = 256;
+        settings.max_section_bytes = 4096;
+        const QString text = english_paragraphs(300);
+        const QByteArray utf8 = text.toUtf8();
+        const qsizetype target = section_target_bytes(utf8.size(), 2, 256, 4096);
+        QString expected;
+        qsizetype sections = 0;
+        for (qsizetype begin = 0; begin < utf8.size(); ++sections) {
+            const qsizetype end = next_section_end(utf8, begin, target);
+            const QString section = QString::fromUtf8(utf8.sliced(begin, end - begin));
+            expected +=
+                apertium::with_line_edges_of(section, apertium_command(u"eng-spa"_s, section));
+            begin = end;
+        }
+        QVERIFY(sections > 4);
+        QCOMPARE(translate_or_fail(*embedded(settings), text, u"es"_s), expected);
+    }
+
+    void french_reaches_english_through_spanish() {
+        QVERIFY2(QFile::exists(installed_data + u"/modes/fr-es.mode"_s),
+                 "the French-Spanish pair is missing; scripts/install-deps installs it");
+        DataFolder data;  // no pair from French into English, whatever else is installed
+        for (const QString& mode : {u"fr-es"_s, u"spa-eng"_s, u"eng-spa"_s})
+            data.copy_installed(mode);
+        const QString text = u"Le chat est sur la table. Nous mangeons du pain avec mon frère.\n"_s;
+        const QString through_spanish =
+            apertium_command(u"spa-eng"_s, apertium_command(u"fr-es"_s, text));
+        const QString translated = translate_or_fail(*embedded(in_folder(data)), text, u"en"_s);
+        QCOMPARE(translated, apertium::with_line_edges_of(text, through_spanish));
+        QVERIFY2(translated.contains(u"The cat is on the table"_s), qPrintable(translated));
+    }
+
+    void a_missing_route_names_what_reaches_the_target() {
+        DataFolder data;
+        for (const QString& mode : {u"fr-es"_s, u"spa-eng"_s, u"eng-spa"_s})
+            data.copy_installed(mode);
+        auto client = embedded(in_folder(data));
+        const QString into_german =
+            failure_of(*client, u"The cat is black and the house is big."_s, u"de"_s);
+        QVERIFY2(into_german.contains(u"English"_s) &&
+                     into_german.contains(u"no language pair into German"_s),
+                 qPrintable(into_german));
+        const QString from_german =
+            failure_of(*client, u"Die Katze ist schwarz und das Haus ist sehr groß."_s, u"en"_s);
+        QVERIFY2(from_german.contains(u"looks like German"_s) &&
+                     from_german.contains(u"from Spanish, and from French through Spanish"_s),
+                 qPrintable(from_german));
+        QCOMPARE(failure_of(*client, u"El gato es negro y la casa es grande."_s, u"es"_s),
+                 u"<no failure>"_s);  // already Spanish
+    }
+
+    void no_pairs_says_how_to_install_one() {
+        QTemporaryDir empty;
+        EmbeddedApertiumSettings settings;
+        settings.data_folder = empty.path();
+        const QString failure = failure_of(*embedded(settings), u"The cat is black."_s, u"es"_s);
+        QVERIFY2(failure.contains(u"apt install apertium-"_s) &&
+                     failure.contains(u"FILE_TRANSLATOR_APERTIUM_DATA"_s),
+                 qPrintable(failure));
+    }
+
+    void a_broken_stage_is_named_data() {
+        QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<QStringList>("described_by");
+        QTest::newRow("dies") << "echo 'Error: the dictionary is damaged' >&2; exit 3"_ba
+                              << QStringList{u"eng-deu"_s, u"eng-deu.sh"_s, u"exit code 3"_s,
+                                             u"the dictionary is damaged"_s};
+        QTest::newRow("stalls") << "echo 'reading' >&2; exec cat >/dev/null"_ba
+                                << QStringList{u"eng-deu"_s, u"no answer within"_s, u"reading"_s};
+    }
+    void a_broken_stage_is_named() {
+        QFETCH(QByteArray, script);
+        QFETCH(QStringList, described_by);
+        DataFolder data;
+        data.add_script_pair(u"eng-deu"_s, script);
+        auto client = embedded(in_folder(data));
+        const QString failure =
+            failure_of(*client, u"The cat is black and we have a house."_s, u"de"_s);
+        for (const QString& words : described_by)
+            QVERIFY2(failure.contains(words), qPrintable(failure));
+        QTRY_VERIFY(children_of_this_process().isEmpty());
+    }
+
+    void a_program_that_is_not_there_is_named() {
+        DataFolder data;
+        write_file(data.file(u"modes/eng-deu.mode"_s), "no-such-apertium-program -x 'file'\n");
+        const QString failure = failure_of(*embedded(in_folder(data)),
+                                           u"The cat is black and we have a house."_s, u"de"_s);
+        QVERIFY2(failure.contains(u"Could not start no-such-apertium-program of the eng-deu"_s),
+                 qPrintable(failure));
+    }
+
+    void shell_syntax_in_a_mode_is_never_run() {
+        DataFolder data;
+        write_file(data.file(u"modes/eng-deu.mode"_s),
+                   "cat; touch '" + data.file(u"ran"_s).toUtf8() + "'\n");
+        const QString failure = failure_of(*embedded(in_folder(data)),
+                                           u"The cat is black and we have a house."_s, u"de"_s);
+        QVERIFY2(failure.contains(u"more than a pipeline"_s), qPrintable(failure));
+        QVERIFY(!QFile::exists(data.file(u"ran"_s)));
+    }
+
+    void a_failed_pipeline_is_started_afresh() {
+        DataFolder data;
+        // Fails on its first start only; cat passes the stream through, NULs included.
+        data.add_script_pair(
+            u"eng-deu"_s, "if [ ! -e '" + data.file(u"started"_s).toUtf8() + "' ]; then touch '" +
+                              data.file(u"started"_s).toUtf8() + "'; exit 1; fi\nexec cat");
+        auto client = embedded(in_folder(data));
+        const QString text = u"The cat is black and we have a house.\n"_s;
+        QVERIFY(failure_of(*client, text, u"de"_s).contains(u"exit code 1"_s));
+        QCOMPARE(translate_or_fail(*client, text, u"de"_s), text);
+    }
+
+    void texts_of_any_size_go_through_whole_and_in_order() {
+        DataFolder data;
+        data.add_script_pair(u"eng-deu"_s,
+                             "echo $$ >> '" + data.file(u"started"_s).toUtf8() + "'\nexec cat");
+        EmbeddedApertiumSettings settings = in_folder(data);
+        settings.pipelines_per_pair = 3;
+        settings.max_section_bytes = 64 * 1024;
+        auto client = embedded(settings);
+        // Far more than any pipe holds, written while the answer is read.
+        const QString text = english_paragraphs(40'000);
+        QCOMPARE(translate_or_fail(*client, text, u"de"_s), text);
+        const QList<QByteArray> started = read_file(data.file(u"started"_s)).trimmed().split('\n');
+        QCOMPARE(started.size(), 3);  // the cap, and each pipeline kept warm for every section
+
+        EmbeddedApertiumSettings whole = in_folder(data);
+        whole.pipelines_per_pair = 1;
+        whole.max_section_bytes = whole.min_section_bytes = 1 << 30;
+        QCOMPARE(translate_or_fail(*embedded(whole), text, u"de"_s), text);
+    }
+
+    void no_program_outlives_the_client() {
+        DataFolder data;
+        data.add_script_pair(u"eng-deu"_s, "exec cat");
+        {
+            auto client = embedded(in_folder(data));
+            QVERIFY(!translate_or_fail(*client, u"The cat is black."_s, u"de"_s)
+                         .startsWith(u"FAILED"_s));
+            QVERIFY(!children_of_this_process().isEmpty());
+        }
+        QTRY_VERIFY(children_of_this_process().isEmpty());
+    }
+
+    void no_program_outlives_a_crash() {
+        // A copy of this test in a process that starts a pipeline and is killed.
+        DataFolder data;
+        const QByteArray marker = "stays-warm-" + QByteArray::number(getpid());
+        data.add_script_pair(u"eng-deu"_s, "exec cat # " + marker);
+        QProcess victim;
+        victim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"FT_CRASH_WITH_DATA"_s, data.path());
+        victim.setProcessEnvironment(environment);
+        victim.start(QCoreApplication::applicationFilePath(), {u"crash_with_a_warm_pipeline"_s});
+        QVERIFY(victim.waitForFinished(30'000));
+        QCOMPARE(victim.exitStatus(), QProcess::CrashExit);
+        const auto scripts_running = [&] {
+            QProcess pgrep;
+            pgrep.start(u"pgrep"_s, {u"-f"_s, data.file(u"eng-deu.sh"_s)});
+            pgrep.waitForFinished();
+            return pgrep.readAllStandardOutput().trimmed();
+        };
+        QTRY_COMPARE(scripts_running(), QByteArray());
+    }
+
+    void crash_with_a_warm_pipeline() {
+        const QString data = qEnvironmentVariable("FT_CRASH_WITH_DATA");
+        if (data.isEmpty()) QSKIP("run by no_program_outlives_a_crash");
+        EmbeddedApertiumSettings settings;
+        settings.data_folder = data;
+        auto client = embedded(settings);
+        client->translate(u"The cat is black."_s, u"de"_s);
+        ::kill(getpid(), SIGKILL);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEmbeddedApertium)
+#include "test_embedded_apertium.moc"
