@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "file_translator.h"
 
+#include "busy_window.h"
 #include "qt_dialogs.h"
 #include "translation_run.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -58,5 +60,10 @@ void FileTranslator::select_output_folder() {
 }
 
 void FileTranslator::translate() {
-    run_translation({language_entry->text(), input_files, output_folder}, *translator, *m_dialogs);
+    // Events go on being delivered while the service is asked, so an accessibility press or a
+    // queued click can come in here again; a second run would write over the first one's files.
+    if (m_running) return;
+    const QScopedValueRollback running(m_running, true);
+    BusyWindow busy(root, *m_dialogs);
+    run_translation({language_entry->text(), input_files, output_folder}, *translator, busy);
 }

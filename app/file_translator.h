@@ -39,4 +39,5 @@ public:
 
 private:
     std::unique_ptr<Dialogs> m_dialogs;
+    bool m_running = false;
 };

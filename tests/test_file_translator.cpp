@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "fake_translation_client.h"
+#include "file_helpers.h"
 #include "file_translator.h"
 #include "modal_dialogs.h"
 #include "qt_dialogs.h"
 #include "recording_dialogs.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLayout>
@@ -14,9 +16,45 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 using Box = RecordingDialogs::Box;
+
+namespace {
+
+// The pointer over the window: "usual", "busy" or another shape's number.
+QString pointer() {
+    const QCursor* cursor = QGuiApplication::overrideCursor();
+    if (!cursor) return u"usual"_s;
+    return cursor->shape() == Qt::WaitCursor ? u"busy"_s : QString::number(cursor->shape());
+}
+
+// Ways a press or a close reaches the window.
+enum class Press {
+    Nothing,
+    CloseSent,
+    ClosePosted,
+    ClosePostedAndDelivered,
+    TranslateCalled,
+    ClickedByProgram,
+    ClickQueued,
+    AccessibilityPress,  // what an assistive tool's "press" does: an animated click
+    MouseClick,
+    MouseClickPosted,
+    SpaceKey,
+};
+
+void post_mouse_click(QWidget* widget) {
+    const QPointF at = QRectF(widget->rect()).center();
+    const QPointF global = widget->mapToGlobal(at);
+    QCoreApplication::postEvent(widget, new QMouseEvent(QEvent::MouseButtonPress, at, global,
+                                                        Qt::LeftButton, Qt::LeftButton, {}));
+    QCoreApplication::postEvent(widget, new QMouseEvent(QEvent::MouseButtonRelease, at, global,
+                                                        Qt::LeftButton, Qt::NoButton, {}));
+}
+
+}  // namespace
 
 class TestFileTranslator : public QObject {
     Q_OBJECT
@@ -35,6 +73,8 @@ private slots:
     void cleanup() {
         m_app.reset();
         m_window.reset();
+        m_dir.reset();
+        QCOMPARE(pointer(), u"usual"_s);
     }
 
     void window_make_up() {
@@ -107,6 +147,155 @@ private slots:
         m_app->language_entry->clear();
         QTest::mouseClick(m_app->translate_button, Qt::LeftButton);
         QCOMPARE(m_dialogs->boxes.last().title, u"Invalid Language"_s);
+    }
+
+    void busy_pointer_from_the_press_to_the_box_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("fail_marker");
+        QTest::addColumn<bool>("output_folder_exists");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("translated");
+        QTest::newRow("success") << u"es"_s << QString() << true << u"Success"_s << 2;
+        QTest::newRow("translation error")
+            << u"es"_s << u"second"_s << true << u"Translation Error"_s << 1;
+        QTest::newRow("file error") << u"es"_s << QString() << false << u"File Error"_s << 1;
+        QTest::newRow("invalid language")
+            << u"klingon"_s << QString() << true << u"Invalid Language"_s << 0;
+    }
+    void busy_pointer_from_the_press_to_the_box() {
+        QFETCH(QString, language);
+        QFETCH(QString, fail_marker);
+        QFETCH(bool, output_folder_exists);
+        QFETCH(QString, title);
+        QFETCH(int, translated);
+        ready_to_translate();
+        m_app->language_entry->setText(language);
+        if (!output_folder_exists) QVERIFY(QDir(m_app->output_folder).removeRecursively());
+        m_client->fail_marker = fail_marker;
+        QStringList while_translating;
+        m_client->answer = [&](const QString& text) {
+            while_translating.append(pointer());
+            return text.toUpper();
+        };
+        QString over_the_box;
+        m_dialogs->while_shown = [&] { over_the_box = pointer(); };
+        const auto own_pointers = [this] {
+            QList<std::pair<bool, Qt::CursorShape>> pointers;
+            QList<QWidget*> widgets = m_window->findChildren<QWidget*>();
+            widgets.append(&*m_window);
+            for (QWidget* widget : widgets)
+                pointers.append(
+                    {widget->testAttribute(Qt::WA_SetCursor), widget->cursor().shape()});
+            return pointers;
+        };
+        const auto widget_pointers = own_pointers();
+
+        QCOMPARE(pointer(), u"usual"_s);
+        QTest::mouseClick(m_app->translate_button, Qt::LeftButton);
+        QCOMPARE(m_dialogs->boxes.size(), 1);
+        QCOMPARE(m_dialogs->boxes[0].title, title);
+        QCOMPARE(while_translating, QStringList(translated, u"busy"_s));
+        QCOMPARE(over_the_box, u"usual"_s);
+        QCOMPARE(pointer(), u"usual"_s);
+        // The busy pointer is the application's: no widget's own was touched.
+        QCOMPARE(own_pointers(), widget_pointers);
+    }
+
+    void close_asked_for_during_a_run_follows_its_box_data() {
+        QTest::addColumn<Press>("close");
+        QTest::addColumn<QString>("fail_marker");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("none asked") << Press::Nothing << QString() << u"Success"_s;
+        QTest::newRow("sent") << Press::CloseSent << QString() << u"Success"_s;
+        QTest::newRow("posted") << Press::ClosePosted << QString() << u"Success"_s;
+        QTest::newRow("posted and delivered")
+            << Press::ClosePostedAndDelivered << QString() << u"Success"_s;
+        QTest::newRow("sent, then a failure")
+            << Press::CloseSent << u"second"_s << u"Translation Error"_s;
+    }
+    void close_asked_for_during_a_run_follows_its_box() {
+        QFETCH(Press, close);
+        QFETCH(QString, fail_marker);
+        QFETCH(QString, title);
+        ready_to_translate();
+        m_client->fail_marker = fail_marker;
+        m_client->answer = [&](const QString& text) {
+            press(std::exchange(close, Press::Nothing));
+            return text.toUpper();
+        };
+        bool open_under_the_box = false;
+        m_dialogs->while_shown = [&] { open_under_the_box = m_window->isVisible(); };
+        const bool asked = close != Press::Nothing;
+
+        // As in the program: pressed from the application's event loop, which a close of the
+        // last window ends; a program still running shortly after the run ends with 2.
+        QTimer still_running;
+        still_running.setSingleShot(true);
+        connect(&still_running, &QTimer::timeout, qApp, [] { QCoreApplication::exit(2); });
+        QTimer::singleShot(0, m_app->translate_button, [&] {
+            QTest::mouseClick(m_app->translate_button, Qt::LeftButton);
+            still_running.start(200);
+        });
+        QCOMPARE(QApplication::exec(), asked ? 0 : 2);
+        QCOMPARE(m_dialogs->boxes.size(), 1);
+        QCOMPARE(m_dialogs->boxes[0].title, title);
+        QVERIFY(open_under_the_box);
+        QCOMPARE(m_window->isVisible(), !asked);
+        // Whole translations only, and no temporary files beside them.
+        QStringList written{u"first.txt"_s};
+        if (fail_marker.isEmpty()) written.append(u"second.txt"_s);
+        QCOMPARE(QDir(m_app->output_folder).entryList(QDir::Files | QDir::Hidden), written);
+        QCOMPARE(read_file(m_app->output_folder + u"/first.txt"_s), "THE FIRST TEXT."_ba);
+    }
+
+    void one_run_at_a_time_data() {
+        QTest::addColumn<Press>("again");
+        QTest::addColumn<bool>("on_translate");  // else on Select Input Files
+        QTest::addColumn<int>("box_open_ms");    // how long the box is read
+        QTest::newRow("translate called") << Press::TranslateCalled << true << 0;
+        QTest::newRow("clicked by the program") << Press::ClickedByProgram << true << 0;
+        QTest::newRow("click queued") << Press::ClickQueued << true << 0;
+        QTest::newRow("accessibility press") << Press::AccessibilityPress << true << 300;
+        QTest::newRow("mouse click") << Press::MouseClick << true << 0;
+        QTest::newRow("mouse click posted") << Press::MouseClickPosted << true << 0;
+        QTest::newRow("space key") << Press::SpaceKey << true << 0;
+        QTest::newRow("mouse click posted on a chooser") << Press::MouseClickPosted << false << 0;
+    }
+    void one_run_at_a_time() {
+        QFETCH(Press, again);
+        QFETCH(bool, on_translate);
+        QFETCH(int, box_open_ms);
+        ready_to_translate();
+        const QStringList chosen = m_app->input_files;
+        m_dialogs->next_input_files = {u"/elsewhere/other.txt"_s};
+        QWidget* target = on_translate ? static_cast<QWidget*>(m_app->translate_button)
+                                       : m_app->select_input_button;
+        bool pressed = false;
+        m_client->answer = [&](const QString& text) {
+            if (!std::exchange(pressed, true)) press(again, target);
+            return text.toUpper();
+        };
+        // A box read for a while runs an event loop meanwhile; one closed at once runs none, so
+        // whatever waits is delivered only after it, as held input is under a modal box.
+        m_dialogs->while_shown = [&] {
+            if (box_open_ms > 0) QTest::qWait(box_open_ms);
+        };
+
+        QTest::mouseClick(m_app->translate_button, Qt::LeftButton);
+        QTest::qWait(300);  // for anything the press left waiting
+        QCOMPARE(m_dialogs->boxes.size(), 1);
+        QCOMPARE(m_client->calls.size(), 2);
+        QCOMPARE(m_app->input_files, chosen);
+
+        // The same press outside a run does what it does.
+        m_dialogs->while_shown = [] {};
+        press(again, target);
+        if (on_translate) {
+            QTRY_COMPARE(m_dialogs->boxes.size(), 2);
+            QCOMPARE(m_client->calls.size(), 4);
+        } else {
+            QTRY_COMPARE(m_app->input_files, m_dialogs->next_input_files);
+        }
     }
 
     // The toolkit's own choosers and boxes, driven as a user would.
@@ -186,6 +375,63 @@ private slots:
     }
 
 private:
+    // Two files chosen, an output folder chosen and a target typed in.
+    void ready_to_translate() {
+        m_dir.emplace();
+        QVERIFY(m_dir->isValid());
+        QVERIFY(QDir(m_dir->path()).mkpath(u"out"_s));
+        write_file(m_dir->filePath(u"first.txt"_s), "The first text."_ba);
+        write_file(m_dir->filePath(u"second.txt"_s), "The second text."_ba);
+        m_dialogs->next_input_files = {m_dir->filePath(u"first.txt"_s),
+                                       m_dir->filePath(u"second.txt"_s)};
+        m_dialogs->next_output_folder = m_dir->filePath(u"out"_s);
+        m_app->select_input_files();
+        m_app->select_output_folder();
+        m_app->language_entry->setText(u"es"_s);
+    }
+
+    void press(Press how, QWidget* target = nullptr) {
+        auto* button = qobject_cast<QAbstractButton*>(target);
+        switch (how) {
+            case Press::Nothing:
+                break;
+            case Press::CloseSent: {
+                QCloseEvent close;
+                QCoreApplication::sendEvent(&*m_window, &close);
+                break;
+            }
+            case Press::ClosePosted:
+                QCoreApplication::postEvent(&*m_window, new QCloseEvent);
+                break;
+            case Press::ClosePostedAndDelivered:
+                QCoreApplication::postEvent(&*m_window, new QCloseEvent);
+                QCoreApplication::processEvents();
+                break;
+            case Press::TranslateCalled:
+                m_app->translate();
+                break;
+            case Press::ClickedByProgram:
+                button->click();
+                break;
+            case Press::ClickQueued:
+                QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
+                break;
+            case Press::AccessibilityPress:
+                button->animateClick();
+                break;
+            case Press::MouseClick:
+                QTest::mouseClick(target, Qt::LeftButton);
+                break;
+            case Press::MouseClickPosted:
+                post_mouse_click(target);
+                break;
+            case Press::SpaceKey:
+                QTest::keyClick(target, Qt::Key_Space);
+                break;
+        }
+    }
+
+    std::optional<QTemporaryDir> m_dir;
     std::optional<QWidget> m_window;
     std::optional<FileTranslator> m_app;
     FakeTranslationClient* m_client = nullptr;

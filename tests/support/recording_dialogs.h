@@ -4,6 +4,7 @@
 #include "dialogs.h"
 
 #include <QList>
+#include <functional>
 
 // Dialogs that answer with prepared choices and record every message box.
 class RecordingDialogs final : public Dialogs {
@@ -18,15 +19,23 @@ public:
     QStringList choose_input_files() override { return next_input_files; }
     QString choose_output_folder() override { return next_output_folder; }
     void show_error(const QString& title, const QString& text) override {
-        boxes.append({Box::Error, title, text});
+        show({Box::Error, title, text});
     }
     void show_information(const QString& title, const QString& text) override {
-        boxes.append({Box::Information, title, text});
+        show({Box::Information, title, text});
     }
 
     QStringList next_input_files;
     QString next_output_folder;
     QList<Box> boxes;
+    // Called while a box is shown, as if the user were looking at it.
+    std::function<void()> while_shown = [] {};
+
+private:
+    void show(const Box& box) {
+        boxes.append(box);
+        while_shown();
+    }
 };
 
 inline char* toString(const RecordingDialogs::Box& box) {
