@@ -25,6 +25,12 @@ inline QString capitalized(QString text) {
     return text;
 }
 
+// Where the README tells how to set the FILE_TRANSLATOR_* settings, for a description that asks
+// for one: a program started from the desktop's menu sees no variables set in a shell.
+inline QString see_settings() {
+    return QStringLiteral("(see “Settings” in the README)");
+}
+
 // The translation service could not give a translation.
 class TranslationFailure : public Failure {
 public:

@@ -79,6 +79,7 @@ std::vector<HttpExchange::Reply> HttpExchange::send(
 
     const auto network_failure = [this](QNetworkReply& reply, GivenUp given_up) {
         const QString service = capitalized(m_settings.service);
+        const QString check_network = u"Check the network connection."_s;
         switch (given_up) {
             case GivenUp::TookTooLong:
                 return TranslationFailure(u"%1 did not finish answering within %2 seconds."_s.arg(
@@ -98,13 +99,15 @@ std::vector<HttpExchange::Reply> HttpExchange::send(
                     service, seconds(m_settings.idle_timeout)));
             case QNetworkReply::ConnectionRefusedError:
             case QNetworkReply::HostNotFoundError:
-                return TranslationFailure(
-                    u"Could not reach %1: %2. Start the service there, or set FILE_TRANSLATOR_URL "
-                    "to the address of a running one."_s.arg(m_settings.service,
-                                                             reply.errorString()));
+                return TranslationFailure(u"Could not reach %1: %2. %3"_s.arg(
+                    m_settings.service, reply.errorString(),
+                    m_settings.remote ? check_network
+                                      : u"Start the service there, or set FILE_TRANSLATOR_URL to "
+                                        "the address of a running one %1."_s.arg(see_settings())));
             default:
-                return TranslationFailure(u"The connection to %1 failed: %2."_s.arg(
-                    m_settings.service, reply.errorString()));
+                return TranslationFailure(u"The connection to %1 failed: %2.%3"_s.arg(
+                    m_settings.service, reply.errorString(),
+                    m_settings.remote ? u' ' + check_network : QString()));
         }
     };
 

@@ -21,6 +21,9 @@ class HttpExchange {
 public:
     struct Settings {
         QString service;  // how messages name the service: "the translation service at …"
+        // A cloud service rather than one the user runs: when it cannot be reached, the network
+        // is what to check, not the service.
+        bool remote = false;
         // How long a request may go without any data moving, and how long it may take in all.
         std::chrono::milliseconds idle_timeout{std::chrono::seconds(60)};
         std::chrono::milliseconds total_timeout{std::chrono::minutes(10)};

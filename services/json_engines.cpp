@@ -35,8 +35,8 @@ std::optional<QString> JsonEngine::prepare(HttpExchange& http, const QString&,
                                            const Language& target) {
     if (m_key_required && m_api_key.isEmpty()) {
         throw TranslationFailure(
-            u"%1 needs an API key: set FILE_TRANSLATOR_API_KEY to your key."_s.arg(
-                capitalized(service())));
+            u"%1 needs an API key: set FILE_TRANSLATOR_API_KEY to your key %2."_s.arg(
+                capitalized(service()), see_settings()));
     }
     require_web_address(m_endpoint);
     if (!m_offered) m_offered = offered_targets(http);
@@ -55,11 +55,12 @@ qsizetype JsonEngine::request_bytes(const QString& text) const {
 
 void JsonEngine::check(const HttpExchange::Reply& reply) const {
     if (reply.status == 200) return;
-    QString words = error_words(json_object(reply.body));
+    const QJsonObject body = json_object(reply.body);
+    QString words = error_words(body);
     if (words.isEmpty())
         words = u"HTTP %1 %2"_s.arg(reply.status).arg(reply.reason_phrase).trimmed();
     const QString who = capitalized(service());
-    if (const QString special = special_status(reply.status, words); !special.isEmpty()) {
+    if (const QString special = special_status(reply.status, body, words); !special.isEmpty()) {
         throw TranslationFailure(special);
     }
     if (reply.status == 429 || reply.status == 529) {
@@ -67,7 +68,8 @@ void JsonEngine::check(const HttpExchange::Reply& reply) const {
     }
     if (reply.status == 401 || reply.status == 403) {
         throw TranslationFailure(
-            u"%1 refused the API key: %2. Check FILE_TRANSLATOR_API_KEY."_s.arg(who, words));
+            u"%1 refused the API key: %2. Check FILE_TRANSLATOR_API_KEY %3."_s.arg(who, words,
+                                                                                   see_settings()));
     }
     if (reply.status >= 500) {
         throw TranslationFailure(u"%1 ran into a problem of its own: %2"_s.arg(who, words));
@@ -129,20 +131,24 @@ LibreTranslateEngine::LibreTranslateEngine(QUrl endpoint, QString api_key)
                  std::move(api_key)) {}
 
 QStringList LibreTranslateEngine::offered_targets(HttpExchange& http) {
-    // The server's own limit on a request's characters, read once; -1 means none.
-    HttpExchange::Request settings{url_of(m_endpoint, u"/frontend/settings"_s)};
-    const HttpExchange::Reply reply =
-        http.send({settings},
-                  [this](const HttpExchange::Reply& answer) {
-                      if (answer.status != 404)
-                          check(answer);  // older servers have no settings to read
-                  })
-            .front();
-    const int char_limit = json_object(reply.body).value("charLimit"_L1).toInt(-1);
-    if (char_limit > 0) m_char_limit = std::min<qsizetype>(m_char_limit, char_limit);
-
     const QJsonValue languages = get_json(http, u"/languages"_s).value(QString());
     if (!languages.isArray()) reject_answer();
+
+    // The server's own limit on a request's characters, read once; -1 means none. These are the
+    // settings of its web page, which not every server gives (older ones have none, a proxy may
+    // keep them back): without them the usual limit holds. Asked after the languages, so a
+    // server that is not there at all is not waited for twice.
+    try {
+        const HttpExchange::Reply reply =
+            http.send({HttpExchange::Request{url_of(m_endpoint, u"/frontend/settings"_s)}},
+                      [](const HttpExchange::Reply&) {})
+                .front();
+        const int char_limit =
+            reply.status == 200 ? json_object(reply.body).value("charLimit"_L1).toInt(-1) : -1;
+        if (char_limit > 0) m_char_limit = std::min<qsizetype>(m_char_limit, char_limit);
+    } catch (const TranslationFailure&) {
+        // Dropped or too slow: the server has just answered for its languages, so it is there.
+    }
     return strings(languages, u"code"_s);
 }
 
@@ -229,7 +235,7 @@ QString DeepLEngine::error_words(const QJsonObject& body) const {
     return detail.isEmpty() ? message : message.isEmpty() ? detail : message + u": "_s + detail;
 }
 
-QString DeepLEngine::special_status(int status, const QString& words) const {
+QString DeepLEngine::special_status(int status, const QJsonObject&, const QString& words) const {
     if (status != 456) return {};
     return u"%1: the quota of this API key is used up (%2). It renews with the next billing "
            u"period, "
@@ -275,4 +281,23 @@ QStringList GoogleEngine::translations(const HttpExchange::Reply& reply) const {
 
 QString GoogleEngine::error_words(const QJsonObject& body) const {
     return body.value("error"_L1)["message"_L1].toString();
+}
+
+QString GoogleEngine::special_status(int status, const QJsonObject& body,
+                                     const QString& words) const {
+    // A used-up quota comes as 403, the status of a key that is refused, or as 429 once the
+    // tries again have not helped; only the reasons tell them apart.
+    if (status != 403 && status != 429) return {};
+    static const QStringList quota_reasons{u"rateLimitExceeded"_s, u"userRateLimitExceeded"_s,
+                                           u"dailyLimitExceeded"_s, u"quotaExceeded"_s};
+    const QJsonObject error = body.value("error"_L1).toObject();
+    bool quota = error.value("status"_L1) == "RESOURCE_EXHAUSTED"_L1 ||
+                 words.contains("Limit Exceeded"_L1, Qt::CaseInsensitive) ||
+                 words.contains("quota"_L1, Qt::CaseInsensitive);
+    for (const QJsonValue& detail : error.value("errors"_L1).toArray())
+        quota = quota || quota_reasons.contains(detail["reason"_L1].toString());
+    if (!quota) return {};
+    return u"%1: a quota of this API key is used up (%2). Try again when it renews (limits per "
+           "minute after a minute, daily limits the next day), or raise it in the Google Cloud "
+           "console."_s.arg(capitalized(service()), words);
 }

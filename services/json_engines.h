@@ -27,8 +27,11 @@ protected:
     virtual QStringList offered_targets(HttpExchange& http) = 0;
     // The service's words for an error answer, or empty.
     virtual QString error_words(const QJsonObject& body) const = 0;
-    // A description for a status this service gives a meaning of its own, or empty.
-    virtual QString special_status(int /*status*/, const QString& /*words*/) const { return {}; }
+    // A description for an error answer this service gives a meaning of its own, or empty.
+    virtual QString special_status(int /*status*/, const QJsonObject& /*body*/,
+                                   const QString& /*words*/) const {
+        return {};
+    }
 
     HttpExchange::Request json_request(const QString& path, const QJsonObject& body) const;
     QJsonObject get_json(HttpExchange& http, const QString& path) const;
@@ -71,6 +74,7 @@ class DeepLEngine final : public JsonEngine {
 public:
     DeepLEngine(QUrl endpoint, const QString& api_key);
     QString service() const override { return QStringLiteral("DeepL at ") + host(); }
+    bool remote() const override { return true; }
     // At most 50 texts and 128 KiB a request.
     Limits limits() const override {
         return {.max_piece_chars = 5000,
@@ -84,7 +88,8 @@ protected:
     QString service_code(const Language& target, const QStringList& offered) const override;
     QStringList offered_targets(HttpExchange& http) override;
     QString error_words(const QJsonObject& body) const override;
-    QString special_status(int status, const QString& words) const override;
+    QString special_status(int status, const QJsonObject& body,
+                           const QString& words) const override;
 };
 
 class GoogleEngine final : public JsonEngine {
@@ -93,6 +98,7 @@ public:
     QString service() const override {
         return QStringLiteral("Google Cloud Translation at ") + host();
     }
+    bool remote() const override { return true; }
     // At most 128 texts a request, and well under its 100 KB hard limit.
     Limits limits() const override {
         return {
@@ -105,4 +111,6 @@ protected:
     QString service_code(const Language& target, const QStringList& offered) const override;
     QStringList offered_targets(HttpExchange& http) override;
     QString error_words(const QJsonObject& body) const override;
+    QString special_status(int status, const QJsonObject& body,
+                           const QString& words) const override;
 };

@@ -11,6 +11,7 @@ ServiceClient::ServiceClient(std::unique_ptr<TranslationEngine> engine, ServiceS
     : m_engine(std::move(engine)), m_settings(std::move(settings)), m_http([this] {
           HttpExchange::Settings http = m_settings.http;
           http.service = m_engine->service();
+          http.remote = m_engine->remote();
           return http;
       }()) {}
 

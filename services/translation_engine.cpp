@@ -16,13 +16,13 @@ void TranslationEngine::require_web_address(const QUrl& endpoint) {
         return;
     throw TranslationFailure(
         u"The translation service address “%1” is not an http or https address. Set "
-        "FILE_TRANSLATOR_URL to the service's address."_s.arg(
-            endpoint.toDisplayString(QUrl::RemoveUserInfo)));
+        "FILE_TRANSLATOR_URL to the service's address %2."_s.arg(
+            endpoint.toDisplayString(QUrl::RemoveUserInfo), see_settings()));
 }
 
 void TranslationEngine::reject_answer() const {
     throw TranslationFailure(
         u"%1 answered with something that is not what it should send. Check that "
-        "FILE_TRANSLATOR_URL and FILE_TRANSLATOR_ENGINE name the same service."_s.arg(
-            capitalized(service())));
+        "FILE_TRANSLATOR_URL and FILE_TRANSLATOR_ENGINE name the same service %2."_s.arg(
+            capitalized(service()), see_settings()));
 }

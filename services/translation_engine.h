@@ -23,6 +23,8 @@ public:
 
     // How messages name the service: "DeepL at https://…".
     virtual QString service() const = 0;
+    // A cloud service rather than one the user runs, on this machine or a server of their own.
+    virtual bool remote() const { return false; }
 
     // Gets ready to translate text into target, asking the service what it must know first
     // (once per client where it can). Returns how the target is to be sent, or nullopt when the

@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTcpServer>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -42,6 +43,9 @@ public:
     std::function<std::optional<CannedAnswer>(int translation)> instead = [](int) {
         return std::nullopt;
     };
+    // LibreTranslate's answer for its settings instead of a limit of 60 characters; without
+    // that limit, its usual one of 5,000 holds.
+    std::optional<CannedAnswer> settings_instead;
 
     QString engine;
     QStringList problems;
@@ -60,6 +64,7 @@ private:
 
     CannedAnswer libretranslate(const CannedRequest& request) {
         if (request.method == "GET" && request.path == "/frontend/settings") {
+            if (settings_instead) return *settings_instead;
             return CannedAnswer::http("200 OK", "{\"charLimit\":60,\"language\":{}}");
         }
         if (request.method == "GET" && request.path == "/languages") {
@@ -75,7 +80,8 @@ private:
                    body["format"_L1] == "text"_L1 && body["target"_L1].isString(),
                u"body fields"_s);
         expect(body["api_key"_L1] == key, u"the key is not in the body"_s);
-        expect(body["q"_L1].toString().size() <= 60, u"more than the server's charLimit"_s);
+        expect(body["q"_L1].toString().size() <= (settings_instead ? 5000 : 60),
+               u"more than the server's charLimit"_s);
         if (auto other = before_translating()) return *other;
         batch_sizes.append(1);
         return CannedAnswer::http(
@@ -225,14 +231,86 @@ private slots:
         QCOMPARE(m_stub->translation_requests, 1 + fast().http.max_retries);
     }
 
-    void quota_used_up() {
-        if (m_stub->engine != "deepl"_L1) QSKIP("only DeepL has a status of its own for this");
-        m_stub->instead = [](int) {
-            return error_answer(u"deepl"_s, "456 Quota Exceeded", u"Quota exceeded"_s);
+    void quota_is_told_as_a_quota_data() {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QByteArray>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<QString>("not_told");
+        const QString quota = u"a quota of this API key is used up"_s;
+        const QString bad_key = u"refused the API key"_s;
+        QTest::newRow("DeepL 456") << u"deepl"_s << "456 Quota Exceeded"_ba
+                                   << "{\"message\":\"Quota exceeded\"}"_ba
+                                   << u"the quota of this API key is used up"_s << bad_key;
+        const auto google = [&](const char* name, const QByteArray& status, const QByteArray& error,
+                                const QString& told, const QString& not_told) {
+            QTest::newRow(name) << u"google"_s << status << "{\"error\":{" + error + "}}" << told
+                                << not_told;
         };
+        google("user rate limit", "403 Forbidden",
+               "\"code\":403,\"message\":\"User Rate Limit Exceeded\",\"errors\":[{\"message\":"
+               "\"User Rate Limit Exceeded\",\"domain\":\"usageLimits\",\"reason\":"
+               "\"userRateLimitExceeded\"}]",
+               quota, bad_key);
+        google("daily limit", "403 Forbidden",
+               "\"code\":403,\"message\":\"Daily Limit Exceeded\",\"errors\":[{\"reason\":"
+               "\"dailyLimitExceeded\"}]",
+               quota, bad_key);
+        google("rate limit told by its reason only", "403 Forbidden",
+               "\"code\":403,\"message\":\"Too many requests.\",\"errors\":[{\"reason\":"
+               "\"rateLimitExceeded\"}]",
+               quota, bad_key);
+        google("quota exceeded told by its reason only", "403 Forbidden",
+               "\"code\":403,\"message\":\"Request refused.\",\"errors\":[{\"reason\":"
+               "\"quotaExceeded\"}]",
+               quota, bad_key);
+        google("resource exhausted", "429 Too Many Requests",
+               "\"code\":429,\"message\":\"Resource has been exhausted.\",\"status\":"
+               "\"RESOURCE_EXHAUSTED\"",
+               quota, u"is busy"_s);
+        google("a key that is not valid", "403 Forbidden",
+               "\"code\":403,\"message\":\"The request is missing a valid API key.\",\"status\":"
+               "\"PERMISSION_DENIED\",\"errors\":[{\"reason\":\"forbidden\"}]",
+               bad_key, u"quota"_s);
+    }
+    void quota_is_told_as_a_quota() {
+        QFETCH(QString, engine);
+        QFETCH(QByteArray, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, told);
+        QFETCH(QString, not_told);
+        if (m_stub->engine != engine) QSKIP("another service's answer");
+        m_stub->instead = [&](int) { return CannedAnswer::http(status, body); };
         const auto client = client_for(fast());
-        const QString told = translate(*client, u"Hello there."_s, u"es"_s);
-        QVERIFY2(told.contains(u"quota of this API key is used up"_s), qPrintable(told));
+        const QString description = translate(*client, u"Hello there."_s, u"es"_s);
+        QVERIFY2(description.contains(told) && !description.contains(not_told) &&
+                     description.contains(m_server->url().authority()),
+                 qPrintable(description));
+    }
+
+    void libretranslate_without_its_settings_data() {
+        QTest::addColumn<CannedAnswer>("settings");
+        QTest::newRow("not found") << CannedAnswer::http("404 Not Found", "Not Found");
+        QTest::newRow("forbidden")
+            << CannedAnswer::http("403 Forbidden", "{\"error\":\"Forbidden\"}");
+        QTest::newRow("server error")
+            << CannedAnswer::http("500 Internal Server Error", "{\"error\":\"Boom\"}");
+        QTest::newRow("dropped connection") << CannedAnswer{{}, CannedAnswer::Close};
+        QTest::newRow("no answer") << CannedAnswer{{}, CannedAnswer::Never};
+        QTest::newRow("not JSON") << CannedAnswer::http("200 OK", "<html>LibreTranslate</html>");
+        QTest::newRow("no charLimit") << CannedAnswer::http("200 OK", "{\"language\":{}}");
+    }
+    void libretranslate_without_its_settings() {
+        QFETCH(CannedAnswer, settings);
+        if (m_stub->engine != "libretranslate"_L1) QSKIP("only LibreTranslate is asked for them");
+        m_stub->settings_instead = settings;
+        const auto client = client_for(fast());
+        QString text;
+        for (int line = 0; line < 5; ++line)
+            text += u"Line %1 of a text longer than sixty.\n"_s.arg(line);
+        QCOMPARE(translate(*client, text, u"es"_s), text.toUpper());
+        // In one piece: the usual limit, not the stub's 60 characters.
+        QCOMPARE(m_stub->translation_requests, 1);
     }
 
     void silent_service_times_out() {
@@ -277,7 +355,9 @@ private slots:
         const auto client =
             create_translation_client({m_stub->engine, m_server->url(), {}}, fast());
         const QString told = translate(*client, u"Hello there."_s, u"es"_s);
-        QVERIFY2(told.contains(u"FILE_TRANSLATOR_API_KEY"_s), qPrintable(told));
+        QVERIFY2(told.contains(
+                     u"set FILE_TRANSLATOR_API_KEY to your key (see “Settings” in the README)."_s),
+                 qPrintable(told));
         QVERIFY(m_stub->requests.isEmpty());
     }
 
@@ -317,6 +397,42 @@ private slots:
     void usual_addresses() {
         QVERIFY(LibreTranslateEngine(QUrl(), {}).service().contains(u"127.0.0.1:5000"_s));
         QVERIFY(GoogleEngine(QUrl(), key).service().contains(u"translation.googleapis.com"_s));
+    }
+    void unreachable_service_data() {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<QString>("not_told");
+        const QString start_it =
+            u"Start the service there, or set FILE_TRANSLATOR_URL to the address of a running "
+            "one (see “Settings” in the README)."_s;
+        const QString network = u"Check the network connection."_s;
+        QTest::newRow("Apertium") << u"apertium"_s << start_it << network;
+        QTest::newRow("LibreTranslate") << u"libretranslate"_s << start_it << network;
+        QTest::newRow("DeepL") << u"deepl"_s << network << u"FILE_TRANSLATOR_URL"_s;
+        QTest::newRow("Google") << u"google"_s << network << u"FILE_TRANSLATOR_URL"_s;
+    }
+    void unreachable_service() {
+        QFETCH(QString, engine);
+        QFETCH(QString, told);
+        QFETCH(QString, not_told);
+        QTcpServer closed;  // a port that was just free, on which nothing listens any more
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        ClientSettings settings;
+        settings.engine = engine;
+        settings.endpoint = QUrl(u"http://127.0.0.1:%1"_s.arg(closed.serverPort()));
+        settings.api_key = key;
+        closed.close();
+        const auto client = create_translation_client(settings);
+        try {
+            client->translate(u"Hello there, this is a short English text."_s, u"es"_s);
+            QFAIL("no failure");
+        } catch (const TranslationFailure& failure) {
+            const QString& description = failure.description();
+            QVERIFY2(description.startsWith(u"Could not reach"_s) &&
+                         description.contains(settings.endpoint.authority()) &&
+                         description.contains(told) && !description.contains(not_told),
+                     qPrintable(description));
+        }
     }
     void unknown_engine_fails_at_the_first_translation() {
         const auto client = create_translation_client({u"babelfish"_s, {}, {}});
