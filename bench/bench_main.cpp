@@ -90,9 +90,14 @@ QStringList plain_sequential(const QUrl& endpoint, const QStringList& texts) {
     return translations;
 }
 
-// The program's own run over the files, as the Translate button does it.
+// The program's own run over the files, as the Translate button does it, with a client made
+// for the run: through APY at endpoint, or Apertium inside the program when it is empty (with
+// the FILE_TRANSLATOR_APERTIUM_* settings).
 void program_run(const QUrl& endpoint, const QStringList& files, const QString& output_folder) {
-    const auto client = create_translation_client({u"apertium"_s, endpoint, {}, {}});
+    ClientSettings settings = client_settings_from_environment(nullptr);
+    settings.engine = u"apertium"_s;
+    settings.endpoint = endpoint;
+    const auto client = create_translation_client(settings);
     AnsweredDialogs dialogs;
     run_translation({u"es"_s, files, output_folder}, *client, dialogs);
     if (dialogs.last_title != "Success"_L1) qFatal("the run did not succeed");
@@ -161,6 +166,82 @@ void large_file_speedup(const QUrl& endpoint) {
     std::printf("large_file_lines: %lld of %lld (equal)\n", static_cast<long long>(lines_out),
                 static_cast<long long>(lines_in));
     std::printf("large_file_speedup: %.2f (>= 1.2)\n", median(plain) / median(program));
+}
+
+// Apertium's own command on a file: the physical floor.
+double apertium_command_seconds(const QString& input, const QString& output) {
+    QProcess apertium;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"LC_ALL"_s, u"C.UTF-8"_s);
+    apertium.setProcessEnvironment(environment);
+    const auto start = Clock::now();
+    apertium.start(u"apertium"_s, {u"-u"_s, u"eng-spa"_s, input, output});
+    if (!apertium.waitForFinished(-1) || apertium.exitCode() != 0) qFatal("apertium failed");
+    return seconds_since(start);
+}
+
+// Apertium inside the program against Apertium's own pipeline and a plain client of APY (whose
+// server answers at endpoint, with one process), on the same 2 MB text.
+void embedded_large_file(const QUrl& endpoint) {
+    QTemporaryDir dir;
+    const QString text = english_text(2'000'000, 2026);
+    const QString input = dir.filePath(u"large.txt"_s);
+    write_file(input, text);
+    QDir(dir.path()).mkdir(u"out"_s);
+    QStringList pieces{QString()};
+    for (const QString& line : text.split(u'\n')) {
+        if (pieces.back().size() + line.size() + 1 > 5000) pieces.append(QString());
+        pieces.back() += line + u'\n';
+    }
+    plain_sequential(endpoint, pieces.first(4));
+    std::vector<double> pipeline;
+    std::vector<double> program;
+    std::vector<double> plain;
+    for (int round = 0; round < 2; ++round) {
+        pipeline.push_back(apertium_command_seconds(input, dir.filePath(u"apertium.txt"_s)));
+        auto start = Clock::now();
+        program_run({}, {input}, dir.filePath(u"out"_s));
+        program.push_back(seconds_since(start));
+        start = Clock::now();
+        plain_sequential(endpoint, pieces);
+        plain.push_back(seconds_since(start));
+    }
+    const qsizetype lines_in = text.count(u'\n');
+    const qsizetype lines_out = read_file(dir.filePath(u"out/large.txt"_s)).count(u'\n');
+    std::printf("embedded_large_file_seconds: %.2f, apertium -u %.2f, plain APY client %.2f\n",
+                median(program), median(pipeline), median(plain));
+    std::printf("embedded_large_file_lines: %lld of %lld (equal)\n",
+                static_cast<long long>(lines_out), static_cast<long long>(lines_in));
+    std::printf("large_file_vs_pipeline: %.3f (>= 0.9)\n", median(pipeline) / median(program));
+    std::printf("large_file_vs_apy: %.3f (>= 2.5)\n", median(plain) / median(program));
+}
+
+// 200 files of 1-3 KB: a plain sequential client of APY with one process, against the
+// program's run over the files with Apertium inside it, started afresh for every run.
+void embedded_batch(const QUrl& endpoint) {
+    QTemporaryDir dir;
+    QStringList files;
+    QStringList texts;
+    for (unsigned i = 0; i < 200; ++i) {
+        texts.append(english_text(1000 + (i * 7919) % 2000, i));
+        files.append(dir.filePath(u"in-%1.txt"_s.arg(i)));
+        write_file(files.back(), texts.back());
+    }
+    QDir(dir.path()).mkdir(u"out"_s);
+    plain_sequential(endpoint, texts.first(20));
+    std::vector<double> plain;
+    std::vector<double> program;
+    for (int round = 0; round < 5; ++round) {
+        auto start = Clock::now();
+        plain_sequential(endpoint, texts);
+        plain.push_back(seconds_since(start));
+        start = Clock::now();
+        program_run({}, files, dir.filePath(u"out"_s));
+        program.push_back(seconds_since(start));
+    }
+    std::printf("embedded_batch_seconds: %.2f, plain APY client %.2f\n", median(program),
+                median(plain));
+    std::printf("batch_vs_apy: %.3f (>= 1.3)\n", median(plain) / median(program));
 }
 
 // A stand-in service that speaks APY's protocol and gives every text back as it came.
@@ -233,6 +314,23 @@ qint64 child_peak(const QStringList& arguments) {
     child.start(QCoreApplication::applicationFilePath(), QStringList{u"run-batch"_s} + arguments);
     if (!child.waitForFinished(-1) || child.exitCode() != 0) qFatal("run-batch failed");
     return child.readAllStandardOutput().trimmed().toLongLong();
+}
+
+// The same with Apertium inside the program, through a pair whose pipeline passes the text
+// through unchanged (FILE_TRANSLATOR_APERTIUM_DATA, set up by scripts/bench): the program's own
+// memory.
+void embedded_memory_per_input_byte() {
+    QTemporaryDir dir;
+    const QString input = dir.filePath(u"fifty.txt"_s);
+    write_file(input, english_text(50 * 1024 * 1024, 50));
+    QDir(dir.path()).mkdir(u"out"_s);
+    const qint64 size = QFileInfo(input).size();
+    const qint64 empty = child_peak({QString(), dir.filePath(u"out"_s)});
+    const qint64 full = child_peak({QString(), dir.filePath(u"out"_s), input});
+    std::printf("embedded_memory_peak_mib: %.1f with the file, %.1f without\n",
+                static_cast<double>(full) / 1024.0, static_cast<double>(empty) / 1024.0);
+    std::printf("embedded_memory_per_input_byte: %.2f (<= 4)\n",
+                static_cast<double>(full - empty) * 1024.0 / static_cast<double>(size));
 }
 
 void memory_per_input_byte() {
@@ -313,6 +411,7 @@ void startup_ratio(const QString& program, const QString& empty_window,
         "the empty window)\n",
         median(captioned) / median(baseline));
     std::printf("startup_ratio: %.3f (<= 1.25)\n", median(ours) / median(baseline));
+    std::printf("startup_vs_widgets: %.3f (<= 1.10)\n", median(ours) / median(captioned));
 }
 
 }  // namespace
@@ -327,13 +426,20 @@ int main(int argc, char* argv[]) {
         batch_overhead(QUrl(arguments[1]));
     } else if (command == "large-file"_L1 && arguments.size() == 2) {
         large_file_speedup(QUrl(arguments[1]));
+    } else if (command == "embedded-large-file"_L1 && arguments.size() == 2) {
+        embedded_large_file(QUrl(arguments[1]));
+    } else if (command == "embedded-batch"_L1 && arguments.size() == 2) {
+        embedded_batch(QUrl(arguments[1]));
+    } else if (command == "embedded-memory"_L1) {
+        embedded_memory_per_input_byte();
     } else if (command == "memory"_L1) {
         memory_per_input_byte();
     } else if (command == "startup"_L1 && arguments.size() == 4) {
         startup_ratio(arguments[1], arguments[2], arguments[3]);
     } else {
         std::fprintf(stderr,
-                     "usage: ft-bench batch-overhead URL | large-file URL | memory | "
+                     "usage: ft-bench batch-overhead URL | large-file URL | embedded-large-file URL | "
+                     "embedded-batch URL | memory | embedded-memory | "
                      "startup PROGRAM EMPTY_WINDOW CAPTIONED_WINDOW\n");
         return 2;
     }

@@ -353,7 +353,7 @@ private slots:
         if (m_stub->engine == "libretranslate"_L1)
             QSKIP("a LibreTranslate server of one's own needs no key");
         const auto client =
-            create_translation_client({m_stub->engine, m_server->url(), {}}, fast());
+            create_translation_client({m_stub->engine, m_server->url(), {}, {}}, fast());
         const QString told = translate(*client, u"Hello there."_s, u"es"_s);
         QVERIFY2(told.contains(
                      u"set FILE_TRANSLATOR_API_KEY to your key (see “Settings” in the README)."_s),
@@ -370,7 +370,8 @@ private:
         return tuning;
     }
     std::unique_ptr<TranslationClient> client_for(ServiceSettings tuning) {
-        return create_translation_client({m_stub->engine, m_server->url(), key}, std::move(tuning));
+        return create_translation_client({m_stub->engine, m_server->url(), key, {}},
+                                         std::move(tuning));
     }
     static QString translate(TranslationClient& client, const QString& text,
                              const QString& target) {
@@ -435,7 +436,7 @@ private slots:
         }
     }
     void unknown_engine_fails_at_the_first_translation() {
-        const auto client = create_translation_client({u"babelfish"_s, {}, {}});
+        const auto client = create_translation_client({u"babelfish"_s, {}, {}, {}});
         try {
             client->translate(u"Hello"_s, u"es"_s);
             QFAIL("no failure");
