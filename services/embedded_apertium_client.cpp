@@ -34,6 +34,7 @@ int EmbeddedApertiumSettings::default_pipelines_per_pair() {
 EmbeddedApertiumClient::EmbeddedApertiumClient(EmbeddedApertiumSettings settings)
     : m_settings(std::move(settings)) {
     m_settings.pipelines_per_pair = std::max(1, m_settings.pipelines_per_pair);
+    m_settings.pipelines_for_long_texts = std::max(1, m_settings.pipelines_for_long_texts);
 }
 
 EmbeddedApertiumClient::~EmbeddedApertiumClient() = default;
@@ -102,7 +103,8 @@ EmbeddedApertiumClient::Pool& EmbeddedApertiumClient::pool_of(const apertium::Mo
     return pool;
 }
 
-ApertiumPipeline* EmbeddedApertiumClient::pipeline_with_room(const apertium::Mode& mode) {
+ApertiumPipeline* EmbeddedApertiumClient::pipeline_with_room(const apertium::Mode& mode,
+                                                             int pipelines) {
     Pool& pool = pool_of(mode);
     ApertiumPipeline* least_busy = nullptr;
     for (const auto& pipeline : pool.pipelines) {
@@ -111,8 +113,7 @@ ApertiumPipeline* EmbeddedApertiumClient::pipeline_with_room(const apertium::Mod
             least_busy = pipeline.get();
         }
     }
-    if ((!least_busy || least_busy->pending() > 0) &&
-        std::ssize(pool.pipelines) < m_settings.pipelines_per_pair) {
+    if ((!least_busy || least_busy->pending() > 0) && std::ssize(pool.pipelines) < pipelines) {
         pool.pipelines.push_back(std::make_unique<ApertiumPipeline>(mode.name, pool.stages));
         return pool.pipelines.back().get();
     }
@@ -132,9 +133,12 @@ QString EmbeddedApertiumClient::translate_through(QByteArray utf8,
     };
     std::vector<Section> sections;
     const qsizetype size = utf8.size();
-    const qsizetype target_bytes =
-        section_target_bytes(size, m_settings.pipelines_per_pair, m_settings.min_section_bytes,
-                             m_settings.max_section_bytes);
+    const bool long_text = size > m_settings.pipelines_per_pair * m_settings.max_section_bytes;
+    const int pipelines =
+        long_text ? std::min(m_settings.pipelines_for_long_texts, m_settings.pipelines_per_pair)
+                  : m_settings.pipelines_per_pair;
+    const qsizetype target_bytes = section_target_bytes(
+        size, pipelines, m_settings.min_section_bytes, m_settings.max_section_bytes);
     for (qsizetype begin = 0; begin < size;) {
         const qsizetype end = next_section_end(utf8, begin, target_bytes);
         sections.push_back({begin, end, 0, {}, std::nullopt});
@@ -185,7 +189,7 @@ QString EmbeddedApertiumClient::translate_through(QByteArray utf8,
     dispatch = [&] {
         for (auto it = ready.begin(); !failure && it != ready.end();) {
             Section& section = sections[*it];
-            ApertiumPipeline* pipeline = pipeline_with_room(route[section.step]);
+            ApertiumPipeline* pipeline = pipeline_with_room(route[section.step], pipelines);
             if (!pipeline) {
                 ++it;
                 continue;

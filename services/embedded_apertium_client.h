@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QStringList>
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -18,6 +19,9 @@ struct EmbeddedApertiumSettings {
     QString data_folder = QStringLiteral("/usr/share/apertium");
     // At most this many pipelines of one pair run side by side.
     int pipelines_per_pair = default_pipelines_per_pair();
+    // A long text streams through each pipeline and keeps about two cores busy in each, so it
+    // takes fewer of them; more would only take turns on the same cores.
+    int pipelines_for_long_texts = std::max(1, default_pipelines_per_pair() / 2);
     // A text is cut into sections of about this size, one for each pipeline, but no smaller
     // than the first and no larger than the second.
     qsizetype min_section_bytes = 512;
@@ -55,7 +59,7 @@ private:
 
     std::vector<apertium::Mode> installed_modes() const;
     Pool& pool_of(const apertium::Mode& mode);
-    ApertiumPipeline* pipeline_with_room(const apertium::Mode& mode);
+    ApertiumPipeline* pipeline_with_room(const apertium::Mode& mode, int pipelines);
     QString translate_through(QByteArray utf8, const std::vector<apertium::Mode>& route);
 
     EmbeddedApertiumSettings m_settings;

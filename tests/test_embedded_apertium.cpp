@@ -277,7 +277,7 @@ private slots:
         data.add_script_pair(u"eng-deu"_s,
                              "echo $$ >> '" + data.file(u"started"_s).toUtf8() + "'\nexec cat");
         EmbeddedApertiumSettings settings = in_folder(data);
-        settings.pipelines_per_pair = 3;
+        settings.pipelines_per_pair = settings.pipelines_for_long_texts = 3;
         settings.max_section_bytes = 64 * 1024;
         auto client = embedded(settings);
         // Far more than any pipe holds, written while the answer is read.
