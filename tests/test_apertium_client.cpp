@@ -26,6 +26,11 @@ QStringList layout_of(const QString& text) {
     return shapes;
 }
 
+// The tests that need a real APY server; the others play one, and run without.
+#define REQUIRE_SERVER() \
+    if (m_url.isEmpty()) \
+    QSKIP("FILE_TRANSLATOR_TEST_URL names no Apertium APY server; scripts/test starts one")
+
 QString translate_or_fail(TranslationClient& client, const QString& text, const QString& target) {
     try {
         return client.translate(text, target);
@@ -49,12 +54,7 @@ class TestApertiumClient : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        const QString url = qEnvironmentVariable("FILE_TRANSLATOR_TEST_URL");
-        if (url.isEmpty())
-            QSKIP("FILE_TRANSLATOR_TEST_URL names no Apertium APY server; scripts/test starts one");
-        m_url = QUrl(url);
-    }
+    void initTestCase() { m_url = QUrl(qEnvironmentVariable("FILE_TRANSLATOR_TEST_URL")); }
 
     void english_into_spanish_by_code_and_name_data() {
         QTest::addColumn<QString>("target");
@@ -62,6 +62,7 @@ private slots:
         QTest::newRow("name") << u"spanish"_s;
     }
     void english_into_spanish_by_code_and_name() {
+        REQUIRE_SERVER();
         QFETCH(QString, target);
         auto client = apertium(m_url);
         const QString text = u"\n  The cat is black.\n\nI have a house.  \n"_s;
@@ -72,6 +73,7 @@ private slots:
     }
 
     void text_in_the_target_language_comes_back_unchanged() {
+        REQUIRE_SERVER();
         auto client = apertium(m_url);
         const QString text =
             u"El gato es negro y la casa es grande. Mañana vamos a la playa con mis amigos.\n"_s;
@@ -79,7 +81,14 @@ private slots:
     }
 
     void no_pair_names_detected_target_and_sources() {
-        auto client = apertium(m_url);
+        // The server's own pairs, so that what else the machine has installed does not matter.
+        CannedServer server([](const QByteArray&) {
+            return CannedAnswer::http(
+                "200 OK", R"({"responseData":[{"sourceLanguage":"eng","targetLanguage":"spa"},)"
+                          R"({"sourceLanguage":"cat","targetLanguage":"spa"},)"
+                          R"({"sourceLanguage":"spa","targetLanguage":"eng"}]})"_ba);
+        });
+        auto client = apertium(server.url());
         const QString into_german =
             failure_of(*client, u"The cat is black and the house is big."_s, u"de"_s);
         QVERIFY2(into_german.contains(u"English"_s) && into_german.contains(u"German"_s) &&
@@ -87,9 +96,9 @@ private slots:
                  qPrintable(into_german));
         const QString from_german =
             failure_of(*client, u"Die Katze ist schwarz und das Haus ist sehr groß."_s, u"es"_s);
-        QVERIFY2(
-            from_german.contains(u"German"_s) && from_german.contains(u"Catalan and English"_s),
-            qPrintable(from_german));
+        QVERIFY2(from_german.contains(u"looks like German"_s) &&
+                     from_german.contains(u"into Spanish only from Catalan and English."_s),
+                 qPrintable(from_german));
     }
 
     void nothing_to_translate_asks_nothing() {
@@ -101,6 +110,7 @@ private slots:
     }
 
     void long_lines_lose_nothing() {
+        REQUIRE_SERVER();
         auto client = apertium(m_url);
         const QString text =
             u"The cat is black. "_s.repeated(700).trimmed() + u'\n';  // 12,600 characters
@@ -110,6 +120,7 @@ private slots:
     }
 
     void every_line_of_a_large_text_survives() {
+        REQUIRE_SERVER();
         ServiceSettings tuning;
         tuning.section_bytes = 30'000;  // several sections, each cut into several pieces
         auto client = apertium(m_url, tuning);
@@ -135,7 +146,7 @@ private slots:
     }
 
     void unknown_target_is_refused() {
-        auto client = apertium(m_url);
+        auto client = apertium(unreachable());
         QVERIFY(failure_of(*client, u"Hello"_s, u"klingon"_s).contains(u"klingon"_s));
     }
 

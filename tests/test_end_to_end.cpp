@@ -13,20 +13,30 @@
 
 using namespace Qt::StringLiterals;
 
-// The whole program as a person uses it: the toolkit's own choosers and boxes, the client the
-// program creates for itself, and a real Apertium server.
+// The whole program as a person uses it: the toolkit's own choosers and boxes, and the client the
+// program creates for itself from its settings: Apertium inside the program, as on a fresh
+// machine, and a real Apertium APY server.
 class TestEndToEnd : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        const QByteArray url = qgetenv("FILE_TRANSLATOR_TEST_URL");
-        if (url.isEmpty())
-            QSKIP("FILE_TRANSLATOR_TEST_URL names no Apertium APY server; scripts/test starts one");
-        qputenv("FILE_TRANSLATOR_URL", url);
+    void translate_two_files_into_spanish_data() {
+        QTest::addColumn<QByteArray>("url");
+        QTest::newRow("Apertium inside the program") << QByteArray();
+        QTest::newRow("Apertium APY") << qgetenv("FILE_TRANSLATOR_TEST_URL");
     }
-
     void translate_two_files_into_spanish() {
+        QFETCH(QByteArray, url);
+        if (QByteArray(QTest::currentDataTag()) == "Apertium APY" && url.isEmpty())
+            QSKIP("FILE_TRANSLATOR_TEST_URL names no Apertium APY server; scripts/test starts one");
+        qunsetenv("FILE_TRANSLATOR_ENGINE");
+        qunsetenv("FILE_TRANSLATOR_APERTIUM_DATA");
+        if (url.isEmpty()) {
+            qunsetenv("FILE_TRANSLATOR_URL");
+        } else {
+            qputenv("FILE_TRANSLATOR_URL", url);
+        }
+
         QTemporaryDir in;
         QTemporaryDir out;
         write_file(in.filePath(u"a.txt"_s),
