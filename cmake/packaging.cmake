@@ -7,16 +7,19 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Translate a batch of text files into anot
 # Control files want short lines; CPack keeps these line breaks.
 string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
     "File Translator translates a batch of UTF-8 text files into one target language"
-    "through a machine-translation service (Apertium APY, LibreTranslate, DeepL or Google),"
-    "and writes each result under the same file name into an output folder, keeping the"
-    "input's lines and indentation.")
+    "with Apertium's language pairs installed on this computer (no server needed), or"
+    "through a shared Apertium server, LibreTranslate, DeepL or Google, and writes each"
+    "result under the same file name into an output folder, keeping the input's lines and"
+    "indentation.")
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Without a translation server nothing can be translated; the default one is Apertium APY on this
-# machine, and it needs at least one language pair.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "apertium-apy, apertium-eng-spa")
+# Apertium runs inside the program by default, with the pairs installed here; the pairs are
+# recommended rather than required, so a user picks the languages they need.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "apertium")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "apertium-eng-spa, apertium-eng-cat, apertium-spa-cat, apertium-fr-es")
 
 include(CPack)

@@ -47,7 +47,8 @@ std::vector<apertium::Mode> EmbeddedApertiumClient::installed_modes() const {
         throw TranslationFailure(
             u"No Apertium language pairs are installed in “%1”. Install one (for example "
             "“sudo apt install apertium-eng-spa”), or set FILE_TRANSLATOR_APERTIUM_DATA to the "
-            "Apertium data folder that holds them."_s.arg(QDir::toNativeSeparators(folder)));
+            "Apertium data folder that holds them %2."_s.arg(QDir::toNativeSeparators(folder),
+                                                             see_settings()));
     }
     return modes;
 }
@@ -70,7 +71,10 @@ QString EmbeddedApertiumClient::translate(QString text, const QString& target_la
     if (steps.empty()) return text;  // already in the target language
     std::vector<apertium::Mode> route;
     for (size_t step : steps) route.push_back(modes[step]);
-    return translate_through(std::exchange(text, QString()).toUtf8(), route);
+    // Kept as UTF-8, the text costs half as much memory while its translation grows; the
+    // conversion is its own statement so that the original is freed before the work starts.
+    QByteArray utf8 = std::exchange(text, QString()).toUtf8();
+    return translate_through(std::move(utf8), route);
 }
 
 EmbeddedApertiumClient::Pool& EmbeddedApertiumClient::pool_of(const apertium::Mode& mode) {

@@ -58,8 +58,8 @@ std::unique_ptr<TranslationClient> create_translation_client(const ClientSetting
     } else {
         return std::make_unique<MisconfiguredClient>(
             u"FILE_TRANSLATOR_ENGINE is “%1”, which is not a service this program speaks. Set it "
-            u"to "
-            "apertium, libretranslate, deepl or google."_s.arg(settings.engine));
+            "to apertium, libretranslate, deepl or google %2."_s.arg(settings.engine,
+                                                                     see_settings()));
     }
     tuning.api_key = settings.api_key;
     return std::make_unique<ServiceClient>(std::move(engine), std::move(tuning));

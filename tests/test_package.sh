@@ -19,10 +19,10 @@ names() { tr ',|' '\n\n' | sed -E 's/\(.*\)//; s/:.*//; s/^ +//; s/ +$//' | grep
 [[ $(field Package) == file-translator ]] || fail "package name is '$(field Package)'"
 depends=$(field Depends | names)
 recommends=$(field Recommends | names)
-for package in libqt6widgets6 libqt6network6 libqt6gui6 libqt6core6 libicu72 libcld2-0; do
+for package in libqt6widgets6 libqt6network6 libqt6gui6 libqt6core6 libicu72 libcld2-0 apertium; do
     grep -qx "$package" <<<"$depends" || fail "Depends lacks $package: $(field Depends)"
 done
-for package in apertium-apy apertium-eng-spa; do
+for package in apertium-eng-spa apertium-eng-cat apertium-spa-cat apertium-fr-es; do
     grep -qx "$package" <<<"$recommends" || fail "Recommends lacks $package: $(field Recommends)"
 done
 
