@@ -13,7 +13,8 @@ namespace {
 void check_engine(const TranslationEngine& engine, const HttpExchange::Reply& reply) {
     try {
         engine.check(reply);
-        for (const QString& text : engine.translations(reply)) {
+        // Asked with an asterisk, which APY's answers give back from a stand-in.
+        for (const QString& text : engine.translations({QStringLiteral("a*b")}, reply)) {
             if (!text.isValidUtf16()) std::abort();
         }
     } catch (const TranslationFailure&) {

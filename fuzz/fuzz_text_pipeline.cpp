@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Any bytes through the text rules, and any text cut into pieces and put back: with a service
-// that returns each piece unchanged, the text must come back exactly.
+// Any bytes through the text rules and the language detector, and any text cut into pieces and
+// put back: with a service that returns each piece unchanged, the text must come back exactly.
+#include "language_detector.h"
 #include "target_language.h"
 #include "text_file.h"
 #include "text_layout.h"
@@ -45,5 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString any(reinterpret_cast<const QChar*>(bytes.data()), bytes.size() / 2);
     check_layout(any, max_piece_chars, max_piece_bytes);
     normalize_target_language(any);
+    // The detector is handed only what it can take, whatever the text holds.
+    const DetectedLanguages detected = detect_languages(any);
+    check(!detected.reliable || !detected.codes.isEmpty());
     return 0;
 }

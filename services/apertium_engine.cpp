@@ -14,8 +14,19 @@ std::optional<QString> ApertiumEngine::prepare(HttpExchange& http, const QString
                                                const Language& target) {
     require_web_address(m_endpoint);
     const std::vector<apertium::Pair>& pairs = installed_pairs(http);
-    const std::vector<size_t> route =
-        apertium::route(pairs, detect_languages(text), target, false, service());
+    const auto unknown_words = [&](const apertium::Pair& pair, const QString& sample) {
+        HttpExchange::Request request(
+            url_of(m_endpoint, u"/translate"_s),
+            "q=" + QUrl::toPercentEncoding(sample) + "&langpair=" +
+                QUrl::toPercentEncoding(pair.source + u'|' + pair.target) + "&markUnknown=yes");
+        const std::vector<HttpExchange::Reply> replies =
+            http.send({request}, [this](const HttpExchange::Reply& reply) { check(reply); });
+        const std::optional<QString> marked = apertium::parse_translation(replies.front().body);
+        if (!marked) reject_answer();
+        return apertium::marked_unknown_words(*marked);
+    };
+    const std::vector<size_t> route = apertium::route(pairs, text, detect_languages(text), target,
+                                                      false, service(), unknown_words);
     if (route.empty()) return std::nullopt;  // already in the target language
     const apertium::Pair& pair = pairs[route.front()];
     return pair.source + u'|' + pair.target;
@@ -62,8 +73,9 @@ void ApertiumEngine::check(const HttpExchange::Reply& reply) const {
     throw TranslationFailure(u"%1 refused the request: %2"_s.arg(who, reason));
 }
 
-QStringList ApertiumEngine::translations(const HttpExchange::Reply& reply) const {
+QStringList ApertiumEngine::translations(const QStringList& texts,
+                                         const HttpExchange::Reply& reply) const {
     std::optional<QString> translation = apertium::parse_translation(reply.body);
     if (!translation) reject_answer();
-    return {std::move(*translation)};
+    return {apertium::with_asterisks(std::move(*translation), texts.front())};
 }

@@ -66,8 +66,14 @@ QString EmbeddedApertiumClient::translate(QString text, const QString& target_la
     std::vector<apertium::Pair> pairs;
     pairs.reserve(modes.size());
     for (const apertium::Mode& mode : modes) pairs.push_back({mode.source, mode.target});
-    const std::vector<size_t> steps =
-        apertium::route(pairs, detect_languages(text), *target, true, service_name);
+    const auto unknown_words = [&](const apertium::Pair& pair, const QString& sample) {
+        const auto mode = std::find_if(modes.begin(), modes.end(), [&](const apertium::Mode& m) {
+            return m.source == pair.source && m.target == pair.target;
+        });
+        return apertium::marked_unknown_words(translate_through(sample.toUtf8(), {*mode}, true));
+    };
+    const std::vector<size_t> steps = apertium::route(pairs, text, detect_languages(text), *target,
+                                                      true, service_name, unknown_words);
     if (steps.empty()) return text;  // already in the target language
     std::vector<apertium::Mode> route;
     for (size_t step : steps) route.push_back(modes[step]);
@@ -77,8 +83,9 @@ QString EmbeddedApertiumClient::translate(QString text, const QString& target_la
     return translate_through(std::move(utf8), route);
 }
 
-EmbeddedApertiumClient::Pool& EmbeddedApertiumClient::pool_of(const apertium::Mode& mode) {
-    Pool& pool = m_pools[mode.name];
+EmbeddedApertiumClient::Pool& EmbeddedApertiumClient::pool_of(const apertium::Mode& mode,
+                                                              bool marks) {
+    Pool& pool = m_pools[{mode.name, marks}];
     std::erase_if(pool.pipelines, [](const auto& pipeline) { return pipeline->has_failed(); });
     if (!pool.stages.isEmpty()) return pool;
 
@@ -95,9 +102,10 @@ EmbeddedApertiumClient::Pool& EmbeddedApertiumClient::pool_of(const apertium::Mo
                                ? mode_tool.errorString()
                                : QString::fromUtf8(mode_tool.readAllStandardError()).trimmed()));
     }
-    // Unknown words come out without Apertium's "*" marks, as apertium -u gives them.
-    std::optional<QList<QStringList>> stages =
-        apertium::parse_pipeline(QString::fromUtf8(mode_tool.readAllStandardOutput()), u"-n"_s);
+    // Unknown words come out without Apertium's "*" marks, as apertium -u gives them, but for
+    // judging a text's language.
+    std::optional<QList<QStringList>> stages = apertium::parse_pipeline(
+        QString::fromUtf8(mode_tool.readAllStandardOutput()), marks ? u"-g"_s : u"-n"_s);
     if (!stages) {
         throw TranslationFailure(
             u"The %1 pair's mode file “%2” holds more than a pipeline of programs, so Apertium "
@@ -107,9 +115,9 @@ EmbeddedApertiumClient::Pool& EmbeddedApertiumClient::pool_of(const apertium::Mo
     return pool;
 }
 
-ApertiumPipeline* EmbeddedApertiumClient::pipeline_with_room(const apertium::Mode& mode,
+ApertiumPipeline* EmbeddedApertiumClient::pipeline_with_room(const apertium::Mode& mode, bool marks,
                                                              int pipelines) {
-    Pool& pool = pool_of(mode);
+    Pool& pool = pool_of(mode, marks);
     ApertiumPipeline* least_busy = nullptr;
     for (const auto& pipeline : pool.pipelines) {
         if (!pipeline->has_failed() &&
@@ -125,8 +133,9 @@ ApertiumPipeline* EmbeddedApertiumClient::pipeline_with_room(const apertium::Mod
 }
 
 QString EmbeddedApertiumClient::translate_through(QByteArray utf8,
-                                                  const std::vector<apertium::Mode>& route) {
-    for (const apertium::Mode& mode : route) pool_of(mode);  // fails early on a broken pair
+                                                  const std::vector<apertium::Mode>& route,
+                                                  bool marks) {
+    for (const apertium::Mode& mode : route) pool_of(mode, marks);  // fails early if broken
 
     struct Section {
         qsizetype begin;
@@ -193,7 +202,7 @@ QString EmbeddedApertiumClient::translate_through(QByteArray utf8,
     dispatch = [&] {
         for (auto it = ready.begin(); !failure && it != ready.end();) {
             Section& section = sections[*it];
-            ApertiumPipeline* pipeline = pipeline_with_room(route[section.step], pipelines);
+            ApertiumPipeline* pipeline = pipeline_with_room(route[section.step], marks, pipelines);
             if (!pipeline) {
                 ++it;
                 continue;
@@ -224,7 +233,7 @@ QString EmbeddedApertiumClient::translate_through(QByteArray utf8,
     if (!failure && joined < sections.size()) loop.exec(QEventLoop::ExcludeUserInputEvents);
     if (failure || joined < sections.size()) {
         // Whatever is left in these pipelines is of no use; the next text starts fresh ones.
-        for (const apertium::Mode& mode : route) m_pools[mode.name].pipelines.clear();
+        for (const apertium::Mode& mode : route) m_pools[{mode.name, marks}].pipelines.clear();
         if (failure)
             throw TranslationFailure(u"Apertium could not translate the text. "_s +
                                      failure->description());

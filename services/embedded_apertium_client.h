@@ -58,10 +58,12 @@ private:
     };
 
     std::vector<apertium::Mode> installed_modes() const;
-    Pool& pool_of(const apertium::Mode& mode);
-    ApertiumPipeline* pipeline_with_room(const apertium::Mode& mode, int pipelines);
-    QString translate_through(QByteArray utf8, const std::vector<apertium::Mode>& route);
+    // Pipelines that mark unknown words ("*word") serve to judge which language a text is in.
+    Pool& pool_of(const apertium::Mode& mode, bool marks);
+    ApertiumPipeline* pipeline_with_room(const apertium::Mode& mode, bool marks, int pipelines);
+    QString translate_through(QByteArray utf8, const std::vector<apertium::Mode>& route,
+                              bool marks = false);
 
     EmbeddedApertiumSettings m_settings;
-    std::map<QString, Pool> m_pools;  // by mode name
+    std::map<std::pair<QString, bool>, Pool> m_pools;  // by mode name and marks
 };

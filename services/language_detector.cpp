@@ -3,12 +3,40 @@
 
 #include <cld2/public/compact_lang_det.h>
 
-QStringList detect_languages(const QString& text) {
+namespace {
+
+// The detector expects interchange-valid UTF-8: no controls, no NUL, no lone surrogates.
+QString interchange_valid(QStringView text) {
+    QString valid;
+    valid.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            const char32_t code_point = QChar::surrogateToUcs4(c, text[i + 1]);
+            if (QChar::isNonCharacter(code_point)) {
+                valid += u' ';
+            } else {
+                valid += c;
+                valid += text[i + 1];
+            }
+            ++i;
+        } else if (c.isSurrogate() || c.isNonCharacter() ||
+                   (c.category() == QChar::Other_Control && c != u'\n' && c != u'\t')) {
+            valid += u' ';
+        } else {
+            valid += c;
+        }
+    }
+    return valid;
+}
+
+}  // namespace
+
+DetectedLanguages detect_languages(const QString& text) {
     // The start of a text tells its language as well as the whole does, at a fraction of the cost.
     constexpr qsizetype sample_chars = 256 * 1024;
-    QStringView sample = QStringView(text).first(std::min(text.size(), sample_chars));
-    if (!sample.isEmpty() && sample.back().isHighSurrogate()) sample.chop(1);
-    const QByteArray utf8 = sample.toUtf8();
+    const QByteArray utf8 =
+        interchange_valid(QStringView(text).first(std::min(text.size(), sample_chars))).toUtf8();
 
     CLD2::Language top[3];
     int percent[3];
@@ -17,15 +45,15 @@ QStringList detect_languages(const QString& text) {
     const CLD2::Language best =
         CLD2::DetectLanguageSummary(utf8.constData(), static_cast<int>(utf8.size()), true, top,
                                     percent, &text_bytes, &reliable);
-    QStringList codes;
+    DetectedLanguages detected;
     for (int i = 0; i < 3; ++i) {
         if (top[i] == CLD2::UNKNOWN_LANGUAGE || (i > 0 && percent[i] == 0)) continue;
         const QString code = QString::fromLatin1(CLD2::LanguageCode(top[i])).toLower();
-        if (!codes.contains(code)) codes.append(code);
+        if (!detected.codes.contains(code)) detected.codes.append(code);
     }
-    // Too short or too repetitive to tell: the detector's own fallback (English) is the best guess.
-    if (codes.isEmpty() && best != CLD2::UNKNOWN_LANGUAGE) {
-        codes.append(QString::fromLatin1(CLD2::LanguageCode(best)).toLower());
+    if (detected.codes.isEmpty() && best != CLD2::UNKNOWN_LANGUAGE) {
+        detected.codes.append(QString::fromLatin1(CLD2::LanguageCode(best)).toLower());
     }
-    return codes;
+    detected.reliable = reliable && !detected.codes.isEmpty();
+    return detected;
 }

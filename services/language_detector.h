@@ -4,7 +4,14 @@
 #include <QString>
 #include <QStringList>
 
-// The languages a text is most likely written in, most likely first, as lower-case codes
-// ("en", "zh-tw"). Offline; looks at the first quarter megabyte at most. Very short or
-// indeterminate text is taken as English.
-QStringList detect_languages(const QString& text);
+// What a text's language looks like to an offline detector (CLD2), from the first quarter
+// megabyte at most.
+struct DetectedLanguages {
+    // The likely languages, most likely first, as lower-case codes ("en", "zh-tw"). For very
+    // short or indeterminate text the detector falls back to English: a guess, not a finding.
+    QStringList codes;
+    // Whether the detector is sure of the first one.
+    bool reliable = false;
+};
+
+DetectedLanguages detect_languages(const QString& text);

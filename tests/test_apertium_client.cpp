@@ -72,6 +72,23 @@ private slots:
         QCOMPARE(layout_of(translated), layout_of(text));
     }
 
+    void short_texts_are_judged_by_the_pairs_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("Spanish greeting") << u"Hola"_s << u"en"_s << u"Hello"_s;
+        QTest::newRow("Catalan greeting") << u"Bon dia"_s << u"en"_s << u"Good morning"_s;
+        QTest::newRow("a region with no pair of its own")
+            << u"El gato es negro."_s << u"en-gb"_s << u"The cat is black."_s;
+    }
+    void short_texts_are_judged_by_the_pairs() {
+        REQUIRE_SERVER();
+        QFETCH(QString, text);
+        QFETCH(QString, target);
+        QFETCH(QString, expected);
+        QCOMPARE(translate_or_fail(*apertium(m_url), text, target), expected);
+    }
+
     void text_in_the_target_language_comes_back_unchanged() {
         REQUIRE_SERVER();
         auto client = apertium(m_url);

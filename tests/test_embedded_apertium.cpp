@@ -190,6 +190,39 @@ private slots:
         QVERIFY2(translated.contains(u"The cat is on the table"_s), qPrintable(translated));
     }
 
+    void short_and_unsure_texts_are_translated_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("Spanish greeting") << u"Hola"_s << u"en"_s << u"Hello"_s;
+        QTest::newRow("Spanish thanks")
+            << u"Muchas gracias"_s << u"en"_s << u"Thank you very much"_s;
+        QTest::newRow("Catalan greeting") << u"Bon dia"_s << u"en"_s << u"Good morning"_s;
+        QTest::newRow("French, through Spanish")
+            << u"Le chat est noir."_s << u"en"_s << u"The cat is black."_s;
+        QTest::newRow("a region with no pair of its own")
+            << u"El gato es negro."_s << u"en-gb"_s << u"The cat is black."_s;
+        QTest::newRow("English left as it is") << u"Thank you"_s << u"en"_s << u"Thank you"_s;
+        QTest::newRow("short English")
+            << u"The cat is black."_s << u"es"_s << u"El gato es negro."_s;
+        QTest::newRow("a byte-order mark stays")
+            << u"\ufeffThe cat is black.\n"_s << u"es"_s << u"\ufeffEl gato es negro.\n"_s;
+    }
+    void short_and_unsure_texts_are_translated() {
+        QFETCH(QString, text);
+        QFETCH(QString, target);
+        QFETCH(QString, expected);
+        // The installed pairs the scripts give, and no others the machine may have.
+        DataFolder data;
+        for (const QString& mode : {u"eng-spa"_s, u"spa-eng"_s, u"eng-cat"_s, u"cat-eng"_s,
+                                    u"spa-cat"_s, u"cat-spa"_s, u"fr-es"_s, u"es-fr"_s}) {
+            data.copy_installed(mode);
+        }
+        EmbeddedApertiumSettings settings = in_folder(data);
+        settings.base_time_limit = std::chrono::seconds(60);
+        QCOMPARE(translate_or_fail(*embedded(settings), text, target), expected);
+    }
+
     void a_missing_route_names_what_reaches_the_target() {
         DataFolder data;
         for (const QString& mode : {u"fr-es"_s, u"spa-eng"_s, u"eng-spa"_s})
