@@ -3,16 +3,15 @@
 
 #include "apertium_pipeline.h"
 #include "apertium_routes.h"
+#include "apertium_text_run.h"
 #include "apertium_txt_format.h"
 #include "language_detector.h"
 #include "text_sections.h"
 
 #include <QDir>
-#include <QEventLoop>
 #include <QProcess>
 #include <QThread>
 #include <algorithm>
-#include <deque>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -137,14 +136,6 @@ QString EmbeddedApertiumClient::translate_through(QByteArray utf8,
                                                   bool marks) {
     for (const apertium::Mode& mode : route) pool_of(mode, marks);  // fails early if broken
 
-    struct Section {
-        qsizetype begin;
-        qsizetype end;
-        size_t step = 0;
-        QByteArray stream;  // for the next pipeline to take it
-        std::optional<QString> translation;
-    };
-    std::vector<Section> sections;
     const qsizetype size = utf8.size();
     const bool long_text = size > m_settings.pipelines_per_pair * m_settings.max_section_bytes;
     const int pipelines =
@@ -152,92 +143,21 @@ QString EmbeddedApertiumClient::translate_through(QByteArray utf8,
                   : m_settings.pipelines_per_pair;
     const qsizetype target_bytes = section_target_bytes(
         size, pipelines, m_settings.min_section_bytes, m_settings.max_section_bytes);
-    for (qsizetype begin = 0; begin < size;) {
-        const qsizetype end = next_section_end(utf8, begin, target_bytes);
-        sections.push_back({begin, end, 0, {}, std::nullopt});
-        begin = end;
-    }
+    std::vector<qsizetype> section_ends;
+    for (qsizetype begin = 0; begin < size; begin = section_ends.back())
+        section_ends.push_back(next_section_end(utf8, begin, target_bytes));
 
-    QEventLoop loop;
-    QObject connections;  // ends this call's connections with it
-    std::optional<TranslationFailure> failure;
-    std::deque<size_t> ready;
-    for (size_t i = 0; i < sections.size(); ++i) ready.push_back(i);
-    std::map<ApertiumPipeline*, std::deque<size_t>> in_pipeline;
-    QString translation;
-    translation.reserve(size);
-    size_t joined = 0;
-
-    const auto time_limit = [this](qsizetype bytes) {
-        return m_settings.base_time_limit + m_settings.time_limit_per_kib * (bytes / 1024 + 1);
-    };
-    std::function<void()> dispatch;
-    const auto take = [&](ApertiumPipeline* pipeline, QByteArray stream) {
-        const size_t index = in_pipeline[pipeline].front();
-        in_pipeline[pipeline].pop_front();
-        Section& section = sections[index];
-        std::optional<QString> text = apertium::reformat_text(stream);
-        if (!text) {
-            failure.emplace(u"Apertium's %1 pair gave a translation that is not UTF-8 text."_s.arg(
-                route[section.step].name));
-            return loop.quit();
-        }
-        if (++section.step < route.size()) {
-            section.stream = apertium::deformat_text(text->toUtf8());
-            ready.push_back(index);
-        } else {
-            const QString original =
-                apertium::decode_utf8(
-                    QByteArrayView(utf8).sliced(section.begin, section.end - section.begin))
-                    .value_or(QString());
-            section.translation = apertium::with_line_edges_of(original, *text);
-        }
-        for (; joined < sections.size() && sections[joined].translation; ++joined) {
-            translation += *sections[joined].translation;
-            sections[joined].translation.reset();
-        }
-        if (joined == sections.size()) return loop.quit();
-        dispatch();
-    };
-    dispatch = [&] {
-        for (auto it = ready.begin(); !failure && it != ready.end();) {
-            Section& section = sections[*it];
-            ApertiumPipeline* pipeline = pipeline_with_room(route[section.step], marks, pipelines);
-            if (!pipeline) {
-                ++it;
-                continue;
-            }
-            if (!in_pipeline.contains(pipeline)) {
-                in_pipeline[pipeline];
-                QObject::connect(
-                    pipeline, &ApertiumPipeline::translated, &connections,
-                    [&, pipeline](QByteArray stream) { take(pipeline, std::move(stream)); });
-                QObject::connect(pipeline, &ApertiumPipeline::failed, &connections,
-                                 [&](const QString& description) {
-                                     if (!failure) failure.emplace(description);
-                                     loop.quit();
-                                 });
-            }
-            if (section.step == 0) {
-                section.stream = apertium::deformat_text(
-                    QByteArrayView(utf8).sliced(section.begin, section.end - section.begin));
-            }
-            in_pipeline[pipeline].push_back(*it);
-            const qsizetype bytes = section.stream.size();
-            pipeline->submit(std::exchange(section.stream, QByteArray()), time_limit(bytes));
-            it = ready.erase(it);
-        }
-    };
-
-    dispatch();
-    if (!failure && joined < sections.size()) loop.exec(QEventLoop::ExcludeUserInputEvents);
-    if (failure || joined < sections.size()) {
+    ApertiumTextRun run(
+        utf8, section_ends, route,
+        [&](const apertium::Mode& mode) { return pipeline_with_room(mode, marks, pipelines); },
+        [this](qsizetype bytes) {
+            return m_settings.base_time_limit + m_settings.time_limit_per_kib * (bytes / 1024 + 1);
+        });
+    try {
+        return run.run();
+    } catch (const TranslationFailure&) {
         // Whatever is left in these pipelines is of no use; the next text starts fresh ones.
         for (const apertium::Mode& mode : route) m_pools[{mode.name, marks}].pipelines.clear();
-        if (failure)
-            throw TranslationFailure(u"Apertium could not translate the text. "_s +
-                                     failure->description());
-        throw TranslationFailure(u"The translation was interrupted."_s);  // the program is quitting
+        throw;
     }
-    return translation;
 }
