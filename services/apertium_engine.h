@@ -24,7 +24,8 @@ public:
     Limits limits() const override { return {.max_piece_chars = 5000, .max_piece_bytes = 4096}; }
     HttpExchange::Request request(const QString& langpair, const QStringList& texts) const override;
     void check(const HttpExchange::Reply& reply) const override;
-    QStringList translations(const HttpExchange::Reply& reply) const override;
+    QStringList translations(const QStringList& texts,
+                             const HttpExchange::Reply& reply) const override;
 
 private:
     const std::vector<apertium::Pair>& installed_pairs(HttpExchange& http);

@@ -5,6 +5,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrl>
+#include <algorithm>
+#include <array>
 
 using namespace Qt::StringLiterals;
 
@@ -47,9 +49,48 @@ QString error_reason(const QByteArray& body) {
     return explanation.isEmpty() ? error.value("message"_L1).toString() : explanation;
 }
 
+std::optional<char32_t> asterisk_stand_in(QStringView text) {
+    if (!text.contains(u'*')) return std::nullopt;
+    static constexpr std::array<std::pair<char32_t, char32_t>, 3> private_use{
+        {{0xE000, 0xF8FF}, {0xF0000, 0xFFFFD}, {0x100000, 0x10FFFD}}};
+    const auto is_private_use = [](char32_t c) {
+        return std::any_of(private_use.begin(), private_use.end(), [c](const auto& range) {
+            return c >= range.first && c <= range.second;
+        });
+    };
+    std::vector<char32_t> held;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            ++i;
+        }
+        if (is_private_use(c)) held.push_back(c);
+    }
+    std::sort(held.begin(), held.end());
+    held.erase(std::unique(held.begin(), held.end()), held.end());
+    // The first free one: held is sorted, so it is where held stops counting up with the range.
+    auto next_held = held.begin();
+    for (const auto& [first, last] : private_use) {
+        for (char32_t c = first; c <= last; ++c, ++next_held) {
+            if (next_held == held.end() || *next_held != c) return c;
+        }
+    }
+    return std::nullopt;
+}
+
 QByteArray translate_form(const QString& text, const QString& langpair) {
-    return "q=" + QUrl::toPercentEncoding(text) + "&langpair=" + QUrl::toPercentEncoding(langpair) +
+    QString q = text;
+    if (const std::optional<char32_t> stand_in = asterisk_stand_in(text))
+        q.replace(u'*', QString::fromUcs4(&*stand_in, 1));
+    return "q=" + QUrl::toPercentEncoding(q) + "&langpair=" + QUrl::toPercentEncoding(langpair) +
            "&markUnknown=no";
+}
+
+QString with_asterisks(QString translation, QStringView sent) {
+    if (const std::optional<char32_t> stand_in = asterisk_stand_in(sent))
+        translation.replace(QString::fromUcs4(&*stand_in, 1), u"*"_s);
+    return translation;
 }
 
 }  // namespace apertium

@@ -171,7 +171,8 @@ HttpExchange::Request LibreTranslateEngine::request(const QString& target,
     return json_request(u"/translate"_s, body);
 }
 
-QStringList LibreTranslateEngine::translations(const HttpExchange::Reply& reply) const {
+QStringList LibreTranslateEngine::translations(const QStringList&,
+                                               const HttpExchange::Reply& reply) const {
     const QJsonValue text = json_object(reply.body).value("translatedText"_L1);
     if (!text.isString() || !text.toString().isValidUtf16()) reject_answer();
     return {text.toString()};
@@ -225,7 +226,7 @@ HttpExchange::Request DeepLEngine::request(const QString& target, const QStringL
                                              {u"preserve_formatting"_s, true}});
 }
 
-QStringList DeepLEngine::translations(const HttpExchange::Reply& reply) const {
+QStringList DeepLEngine::translations(const QStringList&, const HttpExchange::Reply& reply) const {
     return texts_in(json_object(reply.body).value("translations"_L1), u"text"_s);
 }
 
@@ -274,7 +275,7 @@ HttpExchange::Request GoogleEngine::request(const QString& target, const QString
                                                       {u"format"_s, u"text"_s}});
 }
 
-QStringList GoogleEngine::translations(const HttpExchange::Reply& reply) const {
+QStringList GoogleEngine::translations(const QStringList&, const HttpExchange::Reply& reply) const {
     return texts_in(json_object(reply.body).value("data"_L1)["translations"_L1],
                     u"translatedText"_s);
 }

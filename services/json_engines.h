@@ -59,7 +59,8 @@ public:
     QString service() const override { return QStringLiteral("LibreTranslate at ") + host(); }
     Limits limits() const override { return {.max_piece_chars = m_char_limit}; }
     HttpExchange::Request request(const QString& target, const QStringList& texts) const override;
-    QStringList translations(const HttpExchange::Reply& reply) const override;
+    QStringList translations(const QStringList& texts,
+                             const HttpExchange::Reply& reply) const override;
 
 protected:
     QString service_code(const Language& target, const QStringList& offered) const override;
@@ -82,7 +83,8 @@ public:
                 .max_request_bytes = 128 * 1024 - 1024};
     }
     HttpExchange::Request request(const QString& target, const QStringList& texts) const override;
-    QStringList translations(const HttpExchange::Reply& reply) const override;
+    QStringList translations(const QStringList& texts,
+                             const HttpExchange::Reply& reply) const override;
 
 protected:
     QString service_code(const Language& target, const QStringList& offered) const override;
@@ -105,7 +107,8 @@ public:
             .max_piece_chars = 5000, .max_texts_per_request = 128, .max_request_bytes = 90 * 1024};
     }
     HttpExchange::Request request(const QString& target, const QStringList& texts) const override;
-    QStringList translations(const HttpExchange::Reply& reply) const override;
+    QStringList translations(const QStringList& texts,
+                             const HttpExchange::Reply& reply) const override;
 
 protected:
     QString service_code(const Language& target, const QStringList& offered) const override;

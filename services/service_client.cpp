@@ -91,14 +91,13 @@ QString ServiceClient::translate_section(const QString& section, const QString& 
 QStringList ServiceClient::translate_texts(const QString& target, const QStringList& texts) {
     const TranslationEngine::Limits limits = m_engine->limits();
     std::vector<HttpExchange::Request> requests;
-    std::vector<qsizetype> batch_sizes;
+    std::vector<QStringList> batches;
     QStringList batch;
     qsizetype batch_bytes = 0;
     const auto close_batch = [&] {
         if (batch.isEmpty()) return;
         requests.push_back(m_engine->request(target, batch));
-        batch_sizes.push_back(batch.size());
-        batch.clear();
+        batches.push_back(std::exchange(batch, QStringList()));
         batch_bytes = 0;
     };
     for (const QString& text : texts) {
@@ -117,10 +116,10 @@ QStringList ServiceClient::translate_texts(const QString& target, const QStringL
     QStringList translations;
     translations.reserve(texts.size());
     for (size_t i = 0; i < replies.size(); ++i) {
-        const QStringList answered = m_engine->translations(replies[i]);
-        if (answered.size() != batch_sizes[i]) {
+        const QStringList answered = m_engine->translations(batches[i], replies[i]);
+        if (answered.size() != batches[i].size()) {
             throw TranslationFailure(u"%1 answered %2 texts with %3 translations."_s.arg(
-                capitalized(m_engine->service()), QString::number(batch_sizes[i]),
+                capitalized(m_engine->service()), QString::number(batches[i].size()),
                 QString::number(answered.size())));
         }
         translations += answered;

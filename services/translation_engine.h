@@ -44,9 +44,10 @@ public:
     // Throws TranslationFailure with the service's own words for an answer that is an error.
     virtual void check(const HttpExchange::Reply& reply) const = 0;
 
-    // The translations in an accepted answer, one per text sent; throws TranslationFailure
-    // when the answer is not what the protocol promises.
-    virtual QStringList translations(const HttpExchange::Reply& reply) const = 0;
+    // The translations in an accepted answer to request(target, texts), one per text; throws
+    // TranslationFailure when the answer is not what the protocol promises.
+    virtual QStringList translations(const QStringList& texts,
+                                     const HttpExchange::Reply& reply) const = 0;
 
 protected:
     // The endpoint with path appended to its own.

@@ -1,11 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "canned_server.h"
 #include "client_factory.h"
 #include "json_engines.h"
+#include "service_stubs.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QTcpServer>
 #include <QTest>
 
@@ -14,150 +11,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString key = u"s3cret-key-4711"_s;
-
-QJsonObject json(const QByteArray& body) {
-    return QJsonDocument::fromJson(body).object();
-}
-
-QByteArray compact(const QJsonValue& value) {
-    return value.isArray() ? QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact)
-                           : QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
-}
-
-// Plays one service as its documentation describes it, translating into capitals, and notes
-// every way a request strays from the protocol.
-class ServiceStub {
-public:
-    explicit ServiceStub(QString name) : engine(std::move(name)) {}
-
-    CannedAnswer answer(const CannedRequest& request) {
-        requests.append(request);
-        if (request.path.contains(key.toUtf8())) problems.append(u"the key is in the URL"_s);
-        if (engine == "libretranslate"_L1) return libretranslate(request);
-        if (engine == "deepl"_L1) return deepl(request);
-        return google(request);
-    }
-
-    // The answer to give translation requests instead of translating, while it is set.
-    std::function<std::optional<CannedAnswer>(int translation)> instead = [](int) {
-        return std::nullopt;
-    };
-    // LibreTranslate's answer for its settings instead of a limit of 60 characters; without
-    // that limit, its usual one of 5,000 holds.
-    std::optional<CannedAnswer> settings_instead;
-
-    QString engine;
-    QStringList problems;
-    QList<CannedRequest> requests;
-    int translation_requests = 0;
-    QList<qsizetype> batch_sizes;
-
-private:
-    void expect(bool condition, const QString& problem) {
-        if (!condition) problems.append(problem);
-    }
-
-    std::optional<CannedAnswer> before_translating() { return instead(++translation_requests); }
-
-    static QString capitals(const QJsonValue& text) { return text.toString().toUpper(); }
-
-    CannedAnswer libretranslate(const CannedRequest& request) {
-        if (request.method == "GET" && request.path == "/frontend/settings") {
-            if (settings_instead) return *settings_instead;
-            return CannedAnswer::http("200 OK", "{\"charLimit\":60,\"language\":{}}");
-        }
-        if (request.method == "GET" && request.path == "/languages") {
-            return CannedAnswer::http(
-                "200 OK",
-                "[{\"code\":\"en\",\"name\":\"English\"},{\"code\":\"es\",\"name\":\"Spanish\"},{"
-                "\"code\":\"zh-Hans\",\"name\":\"Chinese\"}]");
-        }
-        expect(request.method == "POST" && request.path == "/translate", u"unknown request"_s);
-        expect(request.headers.value("content-type") == "application/json", u"not JSON"_s);
-        const QJsonObject body = json(request.body);
-        expect(body["q"_L1].isString() && body["source"_L1] == "auto"_L1 &&
-                   body["format"_L1] == "text"_L1 && body["target"_L1].isString(),
-               u"body fields"_s);
-        expect(body["api_key"_L1] == key, u"the key is not in the body"_s);
-        expect(body["q"_L1].toString().size() <= (settings_instead ? 5000 : 60),
-               u"more than the server's charLimit"_s);
-        if (auto other = before_translating()) return *other;
-        batch_sizes.append(1);
-        return CannedAnswer::http(
-            "200 OK", compact(QJsonObject{{u"translatedText"_s, capitals(body["q"_L1])}}));
-    }
-
-    CannedAnswer deepl(const CannedRequest& request) {
-        expect(request.headers.value("authorization") == "DeepL-Auth-Key " + key.toUtf8(),
-               u"the key is not in the Authorization header"_s);
-        if (request.method == "GET" && request.path == "/v2/languages?type=target") {
-            return CannedAnswer::http(
-                "200 OK",
-                "[{\"language\":\"DE\",\"name\":\"German\"},{\"language\":\"EN-US\",\"name\":"
-                "\"English\"},{\"language\":\"ES\",\"name\":\"Spanish\"},{\"language\":\"ZH-HANS\","
-                "\"name\":\"Chinese\"}]");
-        }
-        expect(request.method == "POST" && request.path == "/v2/translate", u"unknown request"_s);
-        expect(request.headers.value("content-type") == "application/json", u"not JSON"_s);
-        expect(request.body.size() <= 128 * 1024, u"more than 128 KiB"_s);
-        const QJsonObject body = json(request.body);
-        const QJsonArray texts = body["text"_L1].toArray();
-        expect(!texts.isEmpty() && texts.size() <= 50, u"not 1 to 50 texts"_s);
-        expect(body["target_lang"_L1].toString() == body["target_lang"_L1].toString().toUpper(),
-               u"target in lower case"_s);
-        if (auto other = before_translating()) return *other;
-        batch_sizes.append(texts.size());
-        QJsonArray translations;
-        for (const QJsonValue& text : texts) {
-            translations.append(
-                QJsonObject{{u"detected_source_language"_s, u"EN"_s}, {u"text"_s, capitals(text)}});
-        }
-        return CannedAnswer::http("200 OK",
-                                  compact(QJsonObject{{u"translations"_s, translations}}));
-    }
-
-    CannedAnswer google(const CannedRequest& request) {
-        expect(request.headers.value("x-goog-api-key") == key.toUtf8(),
-               u"the key is not in X-Goog-Api-Key"_s);
-        if (request.method == "GET" && request.path == "/language/translate/v2/languages") {
-            return CannedAnswer::http(
-                "200 OK",
-                "{\"data\":{\"languages\":[{\"language\":\"en\"},{\"language\":\"es\"},{"
-                "\"language\":\"zh-CN\"},{\"language\":\"iw\"}]}}");
-        }
-        expect(request.method == "POST" && request.path == "/language/translate/v2",
-               u"unknown request"_s);
-        expect(request.headers.value("content-type") == "application/json", u"not JSON"_s);
-        const QJsonObject body = json(request.body);
-        const QJsonArray texts = body["q"_L1].toArray();
-        expect(!texts.isEmpty() && texts.size() <= 128, u"not 1 to 128 texts"_s);
-        expect(body["format"_L1] == "text"_L1, u"format is not text"_s);
-        expect(request.body.size() <= 100 * 1024, u"more than 100 KB"_s);
-        if (auto other = before_translating()) return *other;
-        batch_sizes.append(texts.size());
-        QJsonArray translations;
-        for (const QJsonValue& text : texts) {
-            translations.append(QJsonObject{{u"translatedText"_s, capitals(text)},
-                                            {u"detectedSourceLanguage"_s, u"en"_s}});
-        }
-        return CannedAnswer::http(
-            "200 OK",
-            compact(QJsonObject{{u"data"_s, QJsonObject{{u"translations"_s, translations}}}}));
-    }
-};
-
-// The answers each service gives to errors, as documented.
-CannedAnswer error_answer(const QString& engine, const QByteArray& status, const QString& words,
-                          const QByteArray& headers = {}) {
-    QJsonObject body;
-    if (engine == "libretranslate"_L1) body = {{u"error"_s, words}};
-    if (engine == "deepl"_L1) body = {{u"message"_s, words}};
-    if (engine == "google"_L1)
-        body = {
-            {u"error"_s, QJsonObject{{u"code"_s, status.left(3).toInt()}, {u"message"_s, words}}}};
-    return CannedAnswer::http(status, compact(body), headers);
-}
+const QString& key = stub_key;
 
 }  // namespace
 
@@ -334,7 +188,7 @@ private slots:
         QCOMPARE(translate(*client, u"Hello."_s, u"zh-cn"_s), u"HELLO."_s);
         QCOMPARE(translate(*client, u"Hello."_s, u"english"_s), u"HELLO."_s);
         const CannedRequest& last = m_stub->requests.last();
-        const QJsonObject body = json(last.body);
+        const QJsonObject body = json_of(last.body);
         const QString sent =
             (body["target"_L1].isString() ? body["target"_L1] : body["target_lang"_L1]).toString();
         QCOMPARE(sent, m_stub->engine == "deepl"_L1 ? u"EN-US"_s : u"en"_s);

@@ -1,0 +1,128 @@
+// SPDX-License-Identifier: MIT
+#include "client_factory.h"
+#include "service_stubs.h"
+
+#include <QTest>
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+QString translate_or_fail(TranslationClient& client, const QString& text, const QString& target) {
+    try {
+        return client.translate(text, target);
+    } catch (const TranslationFailure& failure) {
+        return u"FAILED: "_s + failure.description();
+    }
+}
+
+// Of each line, the characters given and the private-use ones, in order: what must come back
+// whatever the words around them became.
+QStringList kept_marks(const QString& text, QStringView marks) {
+    QStringList lines;
+    for (const QString& line : text.split(u'\n')) {
+        QString kept;
+        for (char32_t c : line.toUcs4()) {
+            if (QChar::category(c) == QChar::Other_PrivateUse ||
+                (c < 0x10000 && marks.contains(QChar(c))))
+                kept += QString::fromUcs4(&c, 1);
+        }
+        lines.append(kept);
+    }
+    return lines;
+}
+
+// Indentation, whether there is content, trailing blanks: each line's layout.
+QStringList layout_of(const QString& text) {
+    QStringList shapes;
+    for (const QString& line : text.split(u'\n')) {
+        const qsizetype content =
+            std::find_if(line.cbegin(), line.cend(), [](QChar c) { return !c.isSpace(); }) -
+            line.cbegin();
+        qsizetype end = line.size();
+        while (end > content && line[end - 1].isSpace()) --end;
+        shapes.append(line.first(content) + (end > content ? u"x"_s : u"|"_s) + line.sliced(end));
+    }
+    return shapes;
+}
+
+}  // namespace
+
+// What a text holds comes back from every service reached over HTTP: every asterisk. Where APY's
+// own ways are the point, the real server that FILE_TRANSLATOR_TEST_URL names answers;
+// LibreTranslate, DeepL and Google are played by stubs of their documented protocols, which
+// translate into capitals.
+class TestTextThroughServices : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase_data() {
+        QTest::addColumn<QString>("engine");
+        QTest::newRow("apertium") << u"apertium"_s;
+        QTest::newRow("libretranslate") << u"libretranslate"_s;
+        QTest::newRow("deepl") << u"deepl"_s;
+        QTest::newRow("google") << u"google"_s;
+    }
+    void init() {
+        QFETCH_GLOBAL(QString, engine);
+        m_stub.emplace(engine);
+        m_server.emplace([this](const CannedRequest& request) { return m_stub->answer(request); });
+    }
+    void cleanup() {
+        QVERIFY2(m_stub->problems.isEmpty(), qPrintable(m_stub->problems.join(u", "_s)));
+        m_server.reset();
+        m_stub.reset();
+    }
+
+    void every_asterisk_comes_back_data() {
+        QTest::addColumn<QString>("text");
+        // A line APY surely translates shows that each text went through it.
+        const QString english = u"The cat is black.\n"_s;
+        QTest::newRow("a word in asterisks") << u"*bold* text\n"_s + english;
+        QTest::newRow("a comment block") << u"/*\n * Copyright\n *\n */\n"_s + english;
+        QTest::newRow("between digits and alone") << u"5*3 is 15 * 1\n*\n"_s + english;
+        QTest::newRow("beside private-use characters")
+            << u"\ue000*bold* text\ue001\n\U000F0000 *\n"_s + english;
+    }
+    void every_asterisk_comes_back() {
+        QFETCH(QString, text);
+        const auto client = client_for_the_real_thing();
+        if (!client) QSKIP("FILE_TRANSLATOR_TEST_URL names no Apertium APY server");
+        const QString translated = translate_or_fail(*client, text, u"es"_s);
+        QCOMPARE(kept_marks(translated, u"*/"), kept_marks(text, u"*/"));
+        QCOMPARE(layout_of(translated), layout_of(text));
+        if (m_stub->engine == "apertium"_L1) {
+            QVERIFY2(translated.contains(u"gato"_s), qPrintable(translated));
+        } else {
+            QCOMPARE(translated, text.toUpper());
+        }
+    }
+
+private:
+    static ServiceSettings fast() {
+        ServiceSettings tuning;
+        tuning.http.idle_timeout = 2s;
+        tuning.http.first_retry_wait = 10ms;
+        tuning.http.max_retry_wait = 50ms;
+        return tuning;
+    }
+    std::unique_ptr<TranslationClient> client_for(const QUrl& url,
+                                                  ServiceSettings tuning = fast()) const {
+        return create_translation_client({m_stub->engine, url, stub_key, {}}, std::move(tuning));
+    }
+    // APY's own server, or the stub of a service that cannot run here; none when no APY is named.
+    std::unique_ptr<TranslationClient> client_for_the_real_thing() const {
+        if (m_stub->engine != "apertium"_L1) return client_for(m_server->url());
+        const QUrl apy(qEnvironmentVariable("FILE_TRANSLATOR_TEST_URL"));
+        if (apy.isEmpty()) return nullptr;
+        return client_for(apy, ServiceSettings());
+    }
+
+    std::optional<ServiceStub> m_stub;
+    std::optional<CannedServer> m_server;
+};
+
+QTEST_GUILESS_MAIN(TestTextThroughServices)
+#include "test_text_through_services.moc"
