@@ -3,6 +3,7 @@
 
 #include "text_layout.h"
 
+#include <QStringDecoder>
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -40,6 +41,8 @@ QString ServiceClient::translate_text(QString text, const QString& target_langua
     // Kept as UTF-8, the text costs half as much memory while its translation grows, and it is
     // taken apart a section at a time: line breaks are where any layout cuts anyway.
     const QByteArray utf8 = std::exchange(text, QString()).toUtf8();
+    // QString::fromUtf8 would drop a byte-order mark that starts a section.
+    QStringDecoder to_utf16(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
     QString translation;
     translation.reserve(utf8.size());
     for (qsizetype start = 0; start < utf8.size();) {
@@ -47,7 +50,7 @@ QString ServiceClient::translate_text(QString text, const QString& target_langua
             utf8.indexOf('\n', std::min(start + m_settings.section_bytes, utf8.size()) - 1);
         end = end < 0 ? utf8.size() : end + 1;
         translation +=
-            translate_section(QString::fromUtf8(utf8.sliced(start, end - start)), *service_target);
+            translate_section(to_utf16.decode(utf8.sliced(start, end - start)), *service_target);
         start = end;
     }
     return translation;

@@ -50,7 +50,8 @@ QStringList layout_of(const QString& text) {
 
 }  // namespace
 
-// What a text holds comes back from every service reached over HTTP: every asterisk. Where APY's
+// What a text holds comes back from every service reached over HTTP: a byte-order mark, every
+// asterisk. Where APY's
 // own ways are the point, the real server that FILE_TRANSLATOR_TEST_URL names answers;
 // LibreTranslate, DeepL and Google are played by stubs of their documented protocols, which
 // translate into capitals.
@@ -74,6 +75,28 @@ private slots:
         QVERIFY2(m_stub->problems.isEmpty(), qPrintable(m_stub->problems.join(u", "_s)));
         m_server.reset();
         m_stub.reset();
+    }
+
+    void byte_order_mark_leads_the_translation_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("before a line") << u"\ufeffThe cat is black.\n"_s;
+        QTest::newRow("before an indented line")
+            << u"\ufeff  The cat is black.\nThe dog is white.\n"_s;
+        QTest::newRow("before a blank line") << u"\ufeff\nThe cat is black."_s;
+    }
+    void byte_order_mark_leads_the_translation() {
+        QFETCH(QString, text);
+        const auto client = client_for_the_real_thing();
+        if (!client) QSKIP("FILE_TRANSLATOR_TEST_URL names no Apertium APY server");
+        const QString translated = translate_or_fail(*client, text, u"es"_s);
+        QVERIFY2(translated.startsWith(u'\ufeff') && translated.count(u'\ufeff') == 1,
+                 qPrintable(translated));
+        QCOMPARE(layout_of(translated), layout_of(text));
+        if (m_stub->engine == "apertium"_L1) {
+            QVERIFY2(translated.contains(u"gato"_s), qPrintable(translated));
+        } else {
+            QCOMPARE(translated, text.toUpper());
+        }
     }
 
     void every_asterisk_comes_back_data() {
