@@ -61,31 +61,50 @@ QString ServiceClient::translate_section(const QString& section, const QString& 
     const qsizetype max_piece_chars =
         std::max<qsizetype>(1, std::min(m_settings.max_piece_chars, limits.max_piece_chars));
     const TextLayout layout(section, max_piece_chars, limits.max_piece_bytes);
-    const std::vector<qsizetype>& sizes = layout.piece_sizes();
-    const QStringList translated = translate_texts(target, layout.piece_texts());
-    QStringList cores;
-    cores.reserve(layout.core_count());
-    std::vector<qsizetype> lines_moved;  // cores whose piece came back with other lines
-    for (size_t piece = 0; piece < sizes.size(); ++piece) {
-        const QStringList lines = translated[static_cast<qsizetype>(piece)].split(u'\n');
-        if (lines.size() == sizes[piece]) {
-            cores += lines;
-            continue;
-        }
-        for (qsizetype i = 0; i < sizes[piece]; ++i) {
-            lines_moved.push_back(cores.size());
-            cores.append(QString());
-        }
+    QStringList cores(layout.core_count());
+
+    // Consecutive cores sent as one text, at first the layout's pieces. One that comes back with
+    // other lines is asked for again in halves, and a half that does too in halves of its own:
+    // the service is not asked for the whole piece again, and most lines keep the neighbours
+    // their sentences run on into. Sent alone, a line cannot lose its place.
+    struct Run {
+        qsizetype first;
+        qsizetype size;
+    };
+    std::vector<Run> runs;
+    qsizetype next = 0;
+    for (qsizetype size : layout.piece_sizes()) {
+        runs.push_back({next, size});
+        next += size;
     }
-    if (!lines_moved.empty()) {
-        // Sent one line at a time, a line cannot lose its place.
+    while (!runs.empty()) {
         QStringList texts;
-        for (qsizetype index : lines_moved) texts.append(layout.core(index).toString());
-        const QStringList results = translate_texts(target, texts);
-        for (size_t i = 0; i < lines_moved.size(); ++i) {
-            cores[lines_moved[i]] =
-                QString(results[static_cast<qsizetype>(i)]).replace(u'\n', u' ');
+        texts.reserve(static_cast<qsizetype>(runs.size()));
+        for (const Run& run : runs) {
+            QString text;
+            for (qsizetype i = run.first; i < run.first + run.size; ++i) {
+                if (i > run.first) text += u'\n';
+                text += layout.core(i);
+            }
+            texts.append(text);
         }
+        QStringList translated = translate_texts(target, texts);
+        texts.clear();
+        std::vector<Run> again;
+        for (size_t i = 0; i < runs.size(); ++i) {
+            const Run& run = runs[i];
+            QString& translation = translated[static_cast<qsizetype>(i)];
+            const QStringList lines = translation.split(u'\n');
+            if (lines.size() == run.size) {
+                std::copy(lines.begin(), lines.end(), cores.begin() + run.first);
+            } else if (run.size == 1) {
+                cores[run.first] = translation.replace(u'\n', u' ');
+            } else {
+                again.push_back({run.first, run.size / 2});
+                again.push_back({run.first + run.size / 2, run.size - run.size / 2});
+            }
+        }
+        runs = std::move(again);
     }
     return layout.assemble(cores);
 }

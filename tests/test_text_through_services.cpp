@@ -51,7 +51,7 @@ QStringList layout_of(const QString& text) {
 }  // namespace
 
 // What a text holds comes back from every service reached over HTTP: a byte-order mark, every
-// asterisk. Where APY's
+// asterisk, every line in its place. Where APY's
 // own ways are the point, the real server that FILE_TRANSLATOR_TEST_URL names answers;
 // LibreTranslate, DeepL and Google are played by stubs of their documented protocols, which
 // translate into capitals.
@@ -121,6 +121,40 @@ private slots:
         } else {
             QCOMPARE(translated, text.toUpper());
         }
+    }
+
+    void a_piece_with_other_lines_is_asked_again_in_halves_data() {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<int>("merged_above");  // the service runs longer texts' lines together
+        QTest::addColumn<QList<int>>("asked");  // the lines of each text it is asked for
+        QTest::newRow("kept") << 6 << 6 << QList<int>{6};
+        QTest::newRow("halves kept") << 8 << 4 << QList<int>{8, 4, 4};
+        QTest::newRow("quarters kept") << 8 << 2 << QList<int>{8, 4, 4, 2, 2, 2, 2};
+        QTest::newRow("uneven halves") << 7 << 3 << QList<int>{7, 4, 3, 2, 2};
+        QTest::newRow("only single lines kept")
+            << 8 << 1 << QList<int>{8, 4, 4, 2, 2, 2, 2, 1, 1, 1, 1, 1, 1, 1, 1};
+    }
+    void a_piece_with_other_lines_is_asked_again_in_halves() {
+        QFETCH(int, lines);
+        QFETCH(int, merged_above);
+        QFETCH(QList<int>, asked);
+        m_stub->translate = [merged_above](const QString& text) {
+            const QStringList text_lines = text.split(u'\n');
+            return (text_lines.size() > merged_above ? text_lines.join(u' ') : text).toUpper();
+        };
+        QString text = u"\n"_s;
+        for (int line = 0; line < lines; ++line)
+            text +=
+                QString(line % 3, u' ') + u"w%1.  \n"_s.arg(line) + (line == 2 ? u"\n"_s : u""_s);
+        const auto client = client_for(m_server->url());
+        QCOMPARE(translate_or_fail(*client, text, u"es"_s), text.toUpper());
+
+        QList<int> sent;
+        for (const QString& piece : std::as_const(m_stub->translated_texts))
+            sent.append(static_cast<int>(piece.count(u'\n') + 1));
+        // Requests in flight together arrive in any order.
+        std::sort(sent.begin(), sent.end(), std::greater<>());
+        QCOMPARE(sent, asked);
     }
 
 private:
