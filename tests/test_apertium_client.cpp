@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "canned_server.h"
 #include "client_factory.h"
+#include "translation_outcome.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -30,23 +31,6 @@ QStringList layout_of(const QString& text) {
 #define REQUIRE_SERVER() \
     if (m_url.isEmpty()) \
     QSKIP("FILE_TRANSLATOR_TEST_URL names no Apertium APY server; scripts/test starts one")
-
-QString translate_or_fail(TranslationClient& client, const QString& text, const QString& target) {
-    try {
-        return client.translate(text, target);
-    } catch (const TranslationFailure& failure) {
-        return u"FAILED: "_s + failure.description();
-    }
-}
-
-QString failure_of(TranslationClient& client, const QString& text, const QString& target) {
-    try {
-        client.translate(text, target);
-        return u"<no failure>"_s;
-    } catch (const TranslationFailure& failure) {
-        return failure.description();
-    }
-}
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include "client_factory.h"
 #include "file_helpers.h"
 #include "text_sections.h"
+#include "translation_outcome.h"
 
 #include <unistd.h>
 #include <QDir>
@@ -33,23 +34,6 @@ QString apertium_command(const QString& pair, const QString& text) {
     if (!apertium.waitForFinished(300'000) || apertium.exitCode() != 0)
         return u"<apertium failed: %1>"_s.arg(QString::fromUtf8(apertium.readAllStandardError()));
     return QString::fromUtf8(apertium.readAllStandardOutput());
-}
-
-QString translate_or_fail(TranslationClient& client, const QString& text, const QString& target) {
-    try {
-        return client.translate(text, target);
-    } catch (const TranslationFailure& failure) {
-        return u"FAILED: "_s + failure.description();
-    }
-}
-
-QString failure_of(TranslationClient& client, const QString& text, const QString& target) {
-    try {
-        client.translate(text, target);
-        return u"<no failure>"_s;
-    } catch (const TranslationFailure& failure) {
-        return failure.description();
-    }
 }
 
 QString english_paragraphs(int count) {
