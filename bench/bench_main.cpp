@@ -27,6 +27,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <string_view>
 
 extern char** environ;
 
@@ -333,6 +334,8 @@ void embedded_memory_per_input_byte() {
                 static_cast<double>(full - empty) * 1024.0 / static_cast<double>(size));
 }
 
+// Through a server that gives every text back as it came: the same 50 MB of prose in lines, as
+// one paragraph with no line feed at all, and in lines ended by U+2029.
 void memory_per_input_byte() {
     QProcess server;
     server.start(QCoreApplication::applicationFilePath(), {u"echo-server"_s});
@@ -340,18 +343,25 @@ void memory_per_input_byte() {
     const QString url = u"http://127.0.0.1:%1"_s.arg(server.readLine().trimmed());
 
     QTemporaryDir dir;
-    const QString input = dir.filePath(u"fifty.txt"_s);
-    write_file(input, english_text(50 * 1024 * 1024, 50));
     QDir(dir.path()).mkdir(u"out"_s);
-    const qint64 size = QFileInfo(input).size();
     const qint64 empty = child_peak({url, dir.filePath(u"out"_s)});
-    const qint64 full = child_peak({url, dir.filePath(u"out"_s), input});
+    const QString input = dir.filePath(u"fifty.txt"_s);
+    for (const char* shape : {"", "_one_paragraph", "_paragraph_separators"}) {
+        QString text = english_text(50 * 1024 * 1024, 50);
+        if (shape == std::string_view("_one_paragraph")) text.replace(u'\n', u' ');
+        if (shape == std::string_view("_paragraph_separators")) text.replace(u'\n', u'\u2029');
+        write_file(input, text);
+        text = QString();
+        const qint64 size = QFileInfo(input).size();
+        const qint64 full = child_peak({url, dir.filePath(u"out"_s), input});
+        std::printf("memory_peak_mib%s: %.1f with the file, %.1f without\n", shape,
+                    static_cast<double>(full) / 1024.0, static_cast<double>(empty) / 1024.0);
+        std::printf("memory_per_input_byte%s: %.2f (<= 4)\n", shape,
+                    static_cast<double>(full - empty) * 1024.0 / static_cast<double>(size));
+        std::fflush(stdout);
+    }
     server.kill();
     server.waitForFinished();
-    std::printf("memory_peak_mib: %.1f with the file, %.1f without\n",
-                static_cast<double>(full) / 1024.0, static_cast<double>(empty) / 1024.0);
-    std::printf("memory_per_input_byte: %.2f (<= 4)\n",
-                static_cast<double>(full - empty) * 1024.0 / static_cast<double>(size));
 }
 
 // Seconds from starting a program to its first top-level window being mapped on the display.
@@ -437,10 +447,11 @@ int main(int argc, char* argv[]) {
     } else if (command == "startup"_L1 && arguments.size() == 4) {
         startup_ratio(arguments[1], arguments[2], arguments[3]);
     } else {
-        std::fprintf(stderr,
-                     "usage: ft-bench batch-overhead URL | large-file URL | embedded-large-file URL | "
-                     "embedded-batch URL | memory | embedded-memory | "
-                     "startup PROGRAM EMPTY_WINDOW CAPTIONED_WINDOW\n");
+        std::fprintf(
+            stderr,
+            "usage: ft-bench batch-overhead URL | large-file URL | embedded-large-file URL | "
+            "embedded-batch URL | memory | embedded-memory | "
+            "startup PROGRAM EMPTY_WINDOW CAPTIONED_WINDOW\n");
         return 2;
     }
     std::fflush(stdout);

@@ -6,6 +6,7 @@
 #include "text_file.h"
 #include "text_layout.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -26,6 +27,19 @@ void check_layout(const QString& text, qsizetype max_piece_chars, qsizetype max_
     }
 }
 
+// A text too large to take apart at once, cut into sections: whole characters, in order, each
+// from min_bytes to twice that but the last.
+void check_sections(QByteArrayView utf8, qsizetype min_bytes) {
+    const qsizetype least = std::max<qsizetype>(4, min_bytes);
+    for (qsizetype start = 0; start < utf8.size();) {
+        const qsizetype end = TextLayout::section_end(utf8, start, min_bytes);
+        check(end > start && end <= utf8.size());
+        check(end == utf8.size() || (end - start >= least && end - start <= 2 * least));
+        check(decode_utf8_strictly(utf8.sliced(start, end - start)).has_value());
+        start = end;
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -40,6 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const QString read = with_lf_line_ends(*text);
         check(!read.contains(u'\r'));
         check_layout(read, max_piece_chars, max_piece_bytes);
+        check_sections(bytes, max_piece_chars / 4);
     }
 
     // As UTF-16 of any kind, lone surrogates included.

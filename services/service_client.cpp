@@ -39,16 +39,14 @@ QString ServiceClient::translate_text(QString text, const QString& target_langua
     if (!service_target) return text;
 
     // Kept as UTF-8, the text costs half as much memory while its translation grows, and it is
-    // taken apart a section at a time: line breaks are where any layout cuts anyway.
+    // taken apart a section at a time, also when it has no line feed at all.
     const QByteArray utf8 = std::exchange(text, QString()).toUtf8();
     // QString::fromUtf8 would drop a byte-order mark that starts a section.
     QStringDecoder to_utf16(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
     QString translation;
     translation.reserve(utf8.size());
     for (qsizetype start = 0; start < utf8.size();) {
-        qsizetype end =
-            utf8.indexOf('\n', std::min(start + m_settings.section_bytes, utf8.size()) - 1);
-        end = end < 0 ? utf8.size() : end + 1;
+        const qsizetype end = TextLayout::section_end(utf8, start, m_settings.section_bytes);
         translation +=
             translate_section(to_utf16.decode(utf8.sliced(start, end - start)), *service_target);
         start = end;

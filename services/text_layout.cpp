@@ -12,18 +12,27 @@ bool is_line_break(char16_t c) {
            c == u'\u2028' || c == u'\u2029';
 }
 
+// The last boundary in (start, end], else -1. Looked for only back to start:
+// toPreviousBoundary() would go on to the line's start, which in a long line with no boundary
+// makes every cut cost as much as the line before it.
+qsizetype last_boundary(QTextBoundaryFinder& finder, qsizetype start, qsizetype end) {
+    for (qsizetype position = end; position > start; --position) {
+        finder.setPosition(position);
+        if (finder.isAtBoundary()) return position;
+    }
+    return -1;
+}
+
 // The end of the next slice of a long line that starts at start: the last sentence boundary
 // within limit UTF-16 units, else the last word boundary, else limit units on (never inside a
 // surrogate pair).
-qsizetype cut_end(QTextBoundaryFinder& sentences, QTextBoundaryFinder& words, qsizetype start,
-                  qsizetype limit) {
+qsizetype cut_end(QStringView line, QTextBoundaryFinder& sentences, QTextBoundaryFinder& words,
+                  qsizetype start, qsizetype limit) {
     const qsizetype end = start + limit;
     for (QTextBoundaryFinder* finder : {&sentences, &words}) {
-        finder->setPosition(end);
-        const qsizetype boundary = finder->isAtBoundary() ? end : finder->toPreviousBoundary();
-        if (boundary > start) return boundary;
+        if (const qsizetype boundary = last_boundary(*finder, start, end); boundary > 0)
+            return boundary;
     }
-    const QString& line = sentences.string();
     return line[end - 1].isHighSurrogate() && limit > 1 ? end - 1 : end;
 }
 
@@ -66,6 +75,44 @@ qsizetype fitting_units(QStringView text, qsizetype max_chars, qsizetype max_byt
     return units;
 }
 
+// The end of the line break that starts at index in a UTF-8 text, else -1.
+qsizetype line_break_end(QByteArrayView utf8, qsizetype index) {
+    const auto holds = [&](QByteArrayView bytes) { return utf8.sliced(index).startsWith(bytes); };
+    switch (utf8[index]) {
+        case '\n':
+        case '\v':
+        case '\f':
+            return index + 1;
+        case '\r':
+            return holds("\r\n") ? index + 2 : index + 1;
+        case '\xc2':
+            return holds("\u0085") ? index + 2 : -1;
+        case '\xe2':
+            return holds("\u2028") || holds("\u2029") ? index + 3 : -1;
+        default:
+            return -1;
+    }
+}
+
+bool is_blank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// Where the next sentence starts when one ends at index in a UTF-8 text, looking no further than
+// until, else -1: after a full stop, question or exclamation mark and the blanks after it, or
+// after a full-width one.
+qsizetype sentence_end(QByteArrayView utf8, qsizetype index, qsizetype until) {
+    for (QByteArrayView wide : {"\u3002", "\uff01", "\uff1f"}) {
+        if (utf8.first(until).sliced(index).startsWith(wide)) return index + wide.size();
+    }
+    const char c = utf8[index];
+    if ((c != '.' && c != '!' && c != '?') || index + 1 == until || !is_blank(utf8[index + 1]))
+        return -1;
+    qsizetype next = index + 1;
+    while (next < until && is_blank(utf8[next])) ++next;
+    return next;
+}
+
 QStringView without_layout(QStringView text) {
     while (!text.isEmpty() && TextLayout::is_layout(text.front().unicode())) text = text.sliced(1);
     while (!text.isEmpty() && TextLayout::is_layout(text.back().unicode())) text.chop(1);
@@ -94,15 +141,14 @@ TextLayout::TextLayout(const QString& text, qsizetype max_piece_chars, qsizetype
         if (whole.size() <= max_piece_chars && utf8_size(whole) <= max_bytes) {
             add_slice(line_start, line_end);
         } else {
-            const QString line = whole.toString();
-            QTextBoundaryFinder sentences(QTextBoundaryFinder::Sentence, line);
-            QTextBoundaryFinder words(QTextBoundaryFinder::Word, line);
-            for (qsizetype start = 0; start < line.size();) {
+            QTextBoundaryFinder sentences(QTextBoundaryFinder::Sentence, whole);
+            QTextBoundaryFinder words(QTextBoundaryFinder::Word, whole);
+            for (qsizetype start = 0; start < whole.size();) {
                 const qsizetype fits =
-                    fitting_units(QStringView(line).sliced(start), max_piece_chars, max_bytes);
-                const qsizetype end = start + fits == line.size()
-                                          ? line.size()
-                                          : cut_end(sentences, words, start, fits);
+                    fitting_units(whole.sliced(start), max_piece_chars, max_bytes);
+                const qsizetype end = start + fits == whole.size()
+                                          ? whole.size()
+                                          : cut_end(whole, sentences, words, start, fits);
                 add_slice(line_start + start, line_start + end);
                 start = end;
             }
@@ -125,6 +171,25 @@ TextLayout::TextLayout(const QString& text, qsizetype max_piece_chars, qsizetype
         piece_chars += 1 + size;
         piece_bytes += 1 + bytes;
     }
+}
+
+qsizetype TextLayout::section_end(QByteArrayView utf8, qsizetype start, qsizetype min_bytes) {
+    min_bytes = std::max<qsizetype>(4, min_bytes);  // a character always fits
+    if (utf8.size() - start <= min_bytes) return utf8.size();
+    const qsizetype from = start + min_bytes;
+    const qsizetype until = std::min(utf8.size(), from + min_bytes);
+    for (qsizetype i = from - 1; i < until; ++i) {
+        if (const qsizetype end = line_break_end(utf8, i); end > 0 && end <= until) return end;
+    }
+    for (qsizetype i = from; i < until; ++i) {
+        if (const qsizetype end = sentence_end(utf8, i, until); end > 0) return end;
+    }
+    for (qsizetype i = from; i < until; ++i) {
+        if (is_blank(utf8[i])) return i + 1;
+    }
+    qsizetype end = from;
+    while (end < utf8.size() && (static_cast<uchar>(utf8[end]) & 0xC0) == 0x80) ++end;
+    return end;
 }
 
 void TextLayout::add_slice(qsizetype begin, qsizetype end) {

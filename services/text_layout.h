@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -31,6 +32,13 @@ public:
 
     // True for the characters that count as layout rather than content.
     static bool is_layout(char16_t c);
+
+    // Where the section of a UTF-8 text that starts at start ends, for a text too large to take
+    // apart at once: after the first line break once the section holds min_bytes; with none
+    // within as much again (one long paragraph, lines ended by U+2028), after a sentence's end,
+    // else after a blank, else before a character. So a section holds from min_bytes (at least
+    // 4) to twice that, or the rest of the text when less is left.
+    static qsizetype section_end(QByteArrayView utf8, qsizetype start, qsizetype min_bytes);
 
 private:
     // Positions in m_text; the text between two cores is layout and is copied as it is.

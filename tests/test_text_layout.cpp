@@ -96,6 +96,71 @@ private slots:
                  (QStringList{u"alpha beta"_s, u"gamma delta"_s}));
     }
 
+    void sections_end_at_breaks_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qsizetype>("min_bytes");
+        QTest::addColumn<QStringList>("sections");
+        QTest::newRow("after line feeds") << u"aaaa\nbbbb\ncccc\n"_s << qsizetype(4)
+                                          << QStringList{u"aaaa\n"_s, u"bbbb\n"_s, u"cccc\n"_s};
+        QTest::newRow("CR LF kept whole")
+            << u"abcd\r\nefgh"_s << qsizetype(4) << QStringList{u"abcd\r\n"_s, u"efgh"_s};
+        QTest::newRow("after paragraph separators")
+            << u"One.\u2029Two.\u2029Six."_s << qsizetype(4)
+            << QStringList{u"One.\u2029"_s, u"Two.\u2029"_s, u"Six."_s};
+        QTest::newRow("a sentence's end before a blank")
+            << u"Alpha beta gamma. Delta epsilon zeta. Eta."_s << qsizetype(10)
+            << QStringList{u"Alpha beta gamma. "_s, u"Delta epsilon zeta. "_s, u"Eta."_s};
+        QTest::newRow("a full-width sentence end")
+            << u"これは文です。次の文です。"_s << qsizetype(12)
+            << QStringList{u"これは文です。"_s, u"次の文です。"_s};
+        QTest::newRow("a full-width sentence end past the limit")
+            << u"aaaaaa。b"_s << qsizetype(4) << QStringList{u"aaaa"_s, u"aa。"_s, u"b"_s};
+        QTest::newRow("a blank with no sentence end")
+            << u"alpha beta gamma delta"_s << qsizetype(11)
+            << QStringList{u"alpha beta gamma "_s, u"delta"_s};
+        QTest::newRow("no break at all")
+            << QString(20, u'x') << qsizetype(8)
+            << QStringList{QString(8, u'x'), QString(8, u'x'), QString(4, u'x')};
+        QTest::newRow("never inside a character")
+            << u"ééééé\U0001F600é"_s << qsizetype(5)
+            << QStringList{u"ééé"_s, u"éé\U0001F600"_s, u"é"_s};
+        QTest::newRow("a line feed too far on")
+            << u"abcdefghij\n"_s << qsizetype(4) << QStringList{u"abcd"_s, u"efghij\n"_s};
+    }
+    void sections_end_at_breaks() {
+        QFETCH(QString, text);
+        QFETCH(qsizetype, min_bytes);
+        QFETCH(QStringList, sections);
+        const QByteArray utf8 = text.toUtf8();
+        QStringList cut;
+        for (qsizetype start = 0; start < utf8.size();) {
+            const qsizetype end = TextLayout::section_end(utf8, start, min_bytes);
+            QVERIFY(end > start);
+            cut.append(QString::fromUtf8(utf8.sliced(start, end - start)));
+            start = end;
+        }
+        QCOMPARE(cut, sections);
+    }
+
+    void sections_of_a_long_paragraph_stay_small() {
+        // No line feed, no sentence end: only blanks and characters of every size to cut at.
+        const QString text = u"wörd 日本 \U0001F600x "_s.repeated(20'000);
+        const QByteArray utf8 = text.toUtf8();
+        const qsizetype min_bytes = 1000;
+        QByteArray joined;
+        for (qsizetype start = 0; start < utf8.size();) {
+            const qsizetype end = TextLayout::section_end(utf8, start, min_bytes);
+            const QByteArray section = utf8.sliced(start, end - start);
+            if (end < utf8.size())
+                QVERIFY2(section.size() >= min_bytes && section.size() <= 2 * min_bytes,
+                         qPrintable(QString::number(section.size())));
+            QVERIFY(section.endsWith(' ') || end == utf8.size());
+            joined += section;
+            start = end;
+        }
+        QCOMPARE(joined, utf8);
+    }
+
     void pieces_group_whole_lines() {
         const TextLayout layout(u"aaaa\nbbbb\n\ncccc\ndddd"_s, 10);
         QCOMPARE(layout.piece_texts(), (QStringList{u"aaaa\nbbbb"_s, u"cccc\ndddd"_s}));

@@ -51,10 +51,9 @@ QStringList layout_of(const QString& text) {
 }  // namespace
 
 // What a text holds comes back from every service reached over HTTP: a byte-order mark, every
-// asterisk, every line in its place. Where APY's
-// own ways are the point, the real server that FILE_TRANSLATOR_TEST_URL names answers;
-// LibreTranslate, DeepL and Google are played by stubs of their documented protocols, which
-// translate into capitals.
+// asterisk, every line in its place. Where APY's own ways are the point, the real server that
+// FILE_TRANSLATOR_TEST_URL names answers; LibreTranslate, DeepL and Google are played by stubs
+// of their documented protocols, which translate into capitals.
 class TestTextThroughServices : public QObject {
     Q_OBJECT
 
@@ -155,6 +154,23 @@ private slots:
         // Requests in flight together arrive in any order.
         std::sort(sent.begin(), sent.end(), std::greater<>());
         QCOMPARE(sent, asked);
+    }
+
+    void text_without_line_feeds_comes_back_whole_data() {
+        QTest::addColumn<QString>("text");
+        QString sentences;
+        for (int sentence = 0; sentence < 400; ++sentence)
+            sentences += u"Sentence %1 of a long paragraph. "_s.arg(sentence);
+        QTest::newRow("one paragraph") << sentences;
+        QTest::newRow("paragraph separators") << QString(sentences).replace(u". "_s, u".\u2029"_s);
+        QTest::newRow("no blank at all") << QString(sentences).remove(u' ');
+    }
+    void text_without_line_feeds_comes_back_whole() {
+        QFETCH(QString, text);
+        ServiceSettings tuning = fast();
+        tuning.section_bytes = 1000;  // a dozen sections, each cut where no line feed is
+        const auto client = client_for(m_server->url(), tuning);
+        QCOMPARE(translate_or_fail(*client, text, u"es"_s), text.toUpper());
     }
 
 private:
