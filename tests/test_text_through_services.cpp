@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "client_factory.h"
 #include "service_stubs.h"
+#include "translation_outcome.h"
 
 #include <QTest>
 #include <algorithm>
@@ -9,14 +10,6 @@ using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace {
-
-QString translate_or_fail(TranslationClient& client, const QString& text, const QString& target) {
-    try {
-        return client.translate(text, target);
-    } catch (const TranslationFailure& failure) {
-        return u"FAILED: "_s + failure.description();
-    }
-}
 
 // Of each line, the characters given and the private-use ones, in order: what must come back
 // whatever the words around them became.
