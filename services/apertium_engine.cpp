@@ -17,7 +17,8 @@ std::optional<QString> ApertiumEngine::prepare(HttpExchange& http, const QString
     const auto unknown_words = [&](const apertium::Pair& pair, const QString& sample) {
         HttpExchange::Request request(
             url_of(m_endpoint, u"/translate"_s),
-            "q=" + QUrl::toPercentEncoding(sample) + "&langpair=" +
+            // Without the text's own asterisks, which would read as APY's marks.
+            "q=" + QUrl::toPercentEncoding(QString(sample).remove(u'*')) + "&langpair=" +
                 QUrl::toPercentEncoding(pair.source + u'|' + pair.target) + "&markUnknown=yes");
         const std::vector<HttpExchange::Reply> replies =
             http.send({request}, [this](const HttpExchange::Reply& reply) { check(reply); });

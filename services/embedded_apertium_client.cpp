@@ -69,7 +69,9 @@ QString EmbeddedApertiumClient::translate(QString text, const QString& target_la
         const auto mode = std::find_if(modes.begin(), modes.end(), [&](const apertium::Mode& m) {
             return m.source == pair.source && m.target == pair.target;
         });
-        return apertium::marked_unknown_words(translate_through(sample.toUtf8(), {*mode}, true));
+        // Without the text's own asterisks, which would read as Apertium's marks.
+        const QByteArray utf8 = QString(sample).remove(u'*').toUtf8();
+        return apertium::marked_unknown_words(translate_through(utf8, {*mode}, true));
     };
     const std::vector<size_t> steps = apertium::route(pairs, text, detect_languages(text), *target,
                                                       true, service_name, unknown_words);
