@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStringDecoder>
 
 using namespace Qt::StringLiterals;
 
@@ -16,15 +15,6 @@ namespace {
 }
 
 }  // namespace
-
-std::optional<QString> decode_utf8_strictly(QByteArrayView bytes) {
-    // Stateless: a sequence cut off at the end is an error, not a state kept for more bytes.
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom |
-                                                       QStringConverter::Flag::Stateless);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError()) return std::nullopt;
-    return text;
-}
 
 QString with_lf_line_ends(QString text) {
     return text.replace("\r\n"_L1, "\n"_L1).replace(u'\r', u'\n');

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "failure.h"
+#include "utf8_text.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -23,6 +24,5 @@ QString read_text_file(const QString& path);
 void write_text_file(const QString& path, const QString& text);
 
 // The text rules the two above are made of.
-std::optional<QString> decode_utf8_strictly(QByteArrayView bytes);
 QString with_lf_line_ends(QString text);
 QString with_platform_line_ends(QString text);

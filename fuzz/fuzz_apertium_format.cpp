@@ -3,6 +3,7 @@
 // back from itself: nothing may be lost, moved or crash.
 #include "apertium_txt_format.h"
 #include "text_sections.h"
+#include "utf8_text.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -21,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArrayView bytes(data + 1, static_cast<qsizetype>(size - 1));
 
     // A pipeline that changes nothing gives the text back, less the NULs that end a text.
-    const std::optional<QString> text = apertium::decode_utf8(bytes);
+    const std::optional<QString> text = decode_utf8_strictly(bytes);
     if (text) {
         QString without_nul = *text;
         without_nul.remove(QChar(0));
@@ -37,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     while (begin < bytes.size()) {
         const qsizetype end = next_section_end(bytes, begin, target);
         check(end > begin && end <= bytes.size());
-        if (text) check(apertium::decode_utf8(bytes.sliced(begin, end - begin)).has_value());
+        if (text) check(decode_utf8_strictly(bytes.sliced(begin, end - begin)).has_value());
         begin = end;
     }
     return 0;

@@ -3,6 +3,7 @@
 
 #include "apertium_pipeline.h"
 #include "apertium_txt_format.h"
+#include "utf8_text.h"
 
 using namespace Qt::StringLiterals;
 
@@ -69,7 +70,7 @@ void ApertiumTextRun::take(ApertiumPipeline* pipeline, const QByteArray& stream)
         section.stream = apertium::deformat_text(text->toUtf8());
         m_ready.push_back(index);
     } else {
-        const QString input = apertium::decode_utf8(original(section)).value_or(QString());
+        const QString input = decode_utf8_strictly(original(section)).value_or(QString());
         section.translation = apertium::with_line_edges_of(input, *text);
     }
     for (; m_joined < m_sections.size() && m_sections[m_joined].translation; ++m_joined) {

@@ -2,9 +2,9 @@
 #include "apertium_txt_format.h"
 
 #include "text_layout.h"
+#include "utf8_text.h"
 
 #include <unicode/uchar.h>
-#include <QStringDecoder>
 #include <QStringList>
 #include <algorithm>
 
@@ -143,17 +143,7 @@ std::optional<QString> reformat_text(QByteArrayView stream) {
             text += c;
         }
     }
-    return decode_utf8(text);
-}
-
-std::optional<QString> decode_utf8(QByteArrayView utf8) {
-    // A byte-order mark is text like any other here: the translation of a text that starts with
-    // one starts with one too.
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom |
-                                                       QStringConverter::Flag::Stateless);
-    QString decoded = decoder.decode(utf8);
-    if (decoder.hasError()) return std::nullopt;
-    return decoded;
+    return decode_utf8_strictly(text);
 }
 
 QString with_line_edges_of(const QString& original, const QString& translation) {

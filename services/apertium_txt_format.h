@@ -21,9 +21,6 @@ QByteArray deformat_text(QByteArrayView utf8);
 // deformat_text added taken out. nullopt when the stream is not valid UTF-8.
 std::optional<QString> reformat_text(QByteArrayView stream);
 
-// Strict UTF-8 decoding that keeps a leading byte-order mark; nullopt for invalid bytes.
-std::optional<QString> decode_utf8(QByteArrayView utf8);
-
 // translation with each line's leading and trailing white space (and controls, and a
 // byte-order mark) exactly as on the same line of original, and a run of blanks inside a line
 // that original does not have there (where the translation dropped a word) as one space.

@@ -53,13 +53,8 @@ std::vector<apertium::Mode> EmbeddedApertiumClient::installed_modes() const {
 }
 
 QString EmbeddedApertiumClient::translate(QString text, const QString& target_language) {
-    const Language* target = languages().find(target_language);
-    if (!target) {
-        throw TranslationFailure(
-            u"“%1” is not a language this program knows."_s.arg(target_language));
-    }
-    // Blank text and text without a single letter read the same in every language.
-    if (std::none_of(text.cbegin(), text.cend(), [](QChar c) { return c.isLetter(); })) return text;
+    const Language& target = target_in(languages(), target_language);
+    if (!has_words(text)) return text;
 
     const std::vector<apertium::Mode> modes = installed_modes();
     std::vector<apertium::Pair> pairs;
@@ -73,7 +68,7 @@ QString EmbeddedApertiumClient::translate(QString text, const QString& target_la
         const QByteArray utf8 = QString(sample).remove(u'*').toUtf8();
         return apertium::marked_unknown_words(translate_through(utf8, {*mode}, true));
     };
-    const std::vector<size_t> steps = apertium::route(pairs, text, detect_languages(text), *target,
+    const std::vector<size_t> steps = apertium::route(pairs, text, detect_languages(text), target,
                                                       true, service_name, unknown_words);
     if (steps.empty()) return text;  // already in the target language
     std::vector<apertium::Mode> route;

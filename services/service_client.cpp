@@ -2,8 +2,8 @@
 #include "service_client.h"
 
 #include "text_layout.h"
+#include "utf8_text.h"
 
-#include <QStringDecoder>
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -28,27 +28,21 @@ QString ServiceClient::translate(QString text, const QString& target_language) {
 }
 
 QString ServiceClient::translate_text(QString text, const QString& target_language) {
-    const Language* target = languages().find(target_language);
-    if (!target) {
-        throw TranslationFailure(
-            u"“%1” is not a language this program knows."_s.arg(target_language));
-    }
-    // Blank text and text without a single letter read the same in every language.
-    if (std::none_of(text.cbegin(), text.cend(), [](QChar c) { return c.isLetter(); })) return text;
-    const std::optional<QString> service_target = m_engine->prepare(m_http, text, *target);
+    const Language& target = target_in(languages(), target_language);
+    if (!has_words(text)) return text;
+    const std::optional<QString> service_target = m_engine->prepare(m_http, text, target);
     if (!service_target) return text;
 
     // Kept as UTF-8, the text costs half as much memory while its translation grows, and it is
     // taken apart a section at a time, also when it has no line feed at all.
     const QByteArray utf8 = std::exchange(text, QString()).toUtf8();
-    // QString::fromUtf8 would drop a byte-order mark that starts a section.
-    QStringDecoder to_utf16(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
     QString translation;
     translation.reserve(utf8.size());
     for (qsizetype start = 0; start < utf8.size();) {
         const qsizetype end = TextLayout::section_end(utf8, start, m_settings.section_bytes);
-        translation +=
-            translate_section(to_utf16.decode(utf8.sliced(start, end - start)), *service_target);
+        translation += translate_section(
+            decode_utf8_strictly(utf8.sliced(start, end - start)).value_or(QString()),
+            *service_target);
         start = end;
     }
     return translation;

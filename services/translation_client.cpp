@@ -5,6 +5,8 @@
 #include "client_factory.h"
 #include "json_engines.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -22,6 +24,19 @@ private:
 };
 
 }  // namespace
+
+const Language& target_in(const LanguageTable& table, const QString& target_language) {
+    const Language* target = table.find(target_language);
+    if (!target) {
+        throw TranslationFailure(
+            u"“%1” is not a language this program knows."_s.arg(target_language));
+    }
+    return *target;
+}
+
+bool has_words(QStringView text) {
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetter(); });
+}
 
 ClientSettings client_settings_from_environment(ServiceSettings* tuning) {
     ClientSettings settings;

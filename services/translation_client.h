@@ -22,6 +22,13 @@ public:
     virtual const LanguageTable& languages() const = 0;
 };
 
+// The row of table whose code or name target_language is; throws TranslationFailure when none is.
+const Language& target_in(const LanguageTable& table, const QString& target_language);
+
+// Whether a text has anything to translate: blank text and text without a single letter read the
+// same in every language.
+bool has_words(QStringView text);
+
 // The client the program uses, reaching the service named by the FILE_TRANSLATOR_URL setting.
 // Contacts nothing: the service is first asked at the first translation.
 std::unique_ptr<TranslationClient> create_translation_client();
