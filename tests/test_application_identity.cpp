@@ -30,6 +30,8 @@ private slots:
     // pixmap, and the wrong picture fails the colour checks.
     void window_icon_is_the_drawn_svg() {
         QWidget window;
+        // It comes once the event loop runs, so as not to hold the window back.
+        QTRY_VERIFY(!window.windowIcon().availableSizes().isEmpty());
         const QIcon icon = window.windowIcon();
         QVERIFY(!icon.isNull());
         // Drawn ahead at each size a window icon is asked for, so none is scaled at start-up.
