@@ -104,16 +104,51 @@ void program_run(const QUrl& endpoint, const QStringList& files, const QString& 
     if (dialogs.last_title != "Success"_L1) qFatal("the run did not succeed");
 }
 
-void batch_overhead(const QUrl& endpoint) {
+// 200 files of 1-3 KB in a folder of their own, with an output folder beside them.
+struct SmallFiles {
+    SmallFiles() {
+        for (unsigned i = 0; i < 200; ++i) {
+            texts.append(english_text(1000 + (i * 7919) % 2000, i));
+            files.append(dir.filePath(u"in-%1.txt"_s.arg(i)));
+            write_file(files.back(), texts.back());
+        }
+        QDir(dir.path()).mkdir(u"out"_s);
+    }
     QTemporaryDir dir;
     QStringList files;
     QStringList texts;
-    for (unsigned i = 0; i < 200; ++i) {
-        texts.append(english_text(1000 + (i * 7919) % 2000, i));
-        files.append(dir.filePath(u"in-%1.txt"_s.arg(i)));
-        write_file(files.back(), texts.back());
+};
+
+// A 2 MB file, and the pieces a plain APY client sends of it: whole lines up to 5,000
+// characters.
+struct LargeFile {
+    LargeFile() : text(english_text(2'000'000, 2026)), input(dir.filePath(u"large.txt"_s)) {
+        write_file(input, text);
+        QDir(dir.path()).mkdir(u"out"_s);
+        pieces.append(QString());
+        for (const QString& line : text.split(u'\n')) {
+            if (pieces.back().size() + line.size() + 1 > 5000) pieces.append(QString());
+            pieces.back() += line + u'\n';
+        }
     }
-    QDir(dir.path()).mkdir(u"out"_s);
+    // "translated lines: N of M (equal)".
+    void print_lines(const char* name) const {
+        std::printf(
+            "%s: %lld of %lld (equal)\n", name,
+            static_cast<long long>(read_file(dir.filePath(u"out/large.txt"_s)).count(u'\n')),
+            static_cast<long long>(text.count(u'\n')));
+    }
+    QTemporaryDir dir;
+    QString text;
+    QString input;
+    QStringList pieces;
+};
+
+void batch_overhead(const QUrl& endpoint) {
+    const SmallFiles batch;
+    const QStringList& texts = batch.texts;
+    const QStringList& files = batch.files;
+    const QTemporaryDir& dir = batch.dir;
     plain_sequential(endpoint, texts.first(20));  // the server starts its pipelines
     std::vector<double> plain;
     std::vector<double> program;
@@ -136,18 +171,8 @@ void batch_overhead(const QUrl& endpoint) {
 }
 
 void large_file_speedup(const QUrl& endpoint) {
-    QTemporaryDir dir;
-    const QString text = english_text(2'000'000, 2026);
-    const QString input = dir.filePath(u"large.txt"_s);
-    write_file(input, text);
-    QDir(dir.path()).mkdir(u"out"_s);
-
-    // The baseline's pieces: whole lines up to 5,000 characters.
-    QStringList pieces{QString()};
-    for (const QString& line : text.split(u'\n')) {
-        if (pieces.back().size() + line.size() + 1 > 5000) pieces.append(QString());
-        pieces.back() += line + u'\n';
-    }
+    const LargeFile large;
+    const QStringList& pieces = large.pieces;
     plain_sequential(endpoint, pieces.first(4));  // both server processes start their pipelines
     plain_sequential(endpoint, pieces.first(4));
     std::vector<double> plain;
@@ -157,15 +182,12 @@ void large_file_speedup(const QUrl& endpoint) {
         plain_sequential(endpoint, pieces);
         plain.push_back(seconds_since(start));
         start = Clock::now();
-        program_run(endpoint, {input}, dir.filePath(u"out"_s));
+        program_run(endpoint, {large.input}, large.dir.filePath(u"out"_s));
         program.push_back(seconds_since(start));
     }
-    const qsizetype lines_in = text.count(u'\n');
-    const qsizetype lines_out = read_file(dir.filePath(u"out/large.txt"_s)).count(u'\n');
     std::printf("large_file_plain_seconds: %.2f\nlarge_file_program_seconds: %.2f\n", median(plain),
                 median(program));
-    std::printf("large_file_lines: %lld of %lld (equal)\n", static_cast<long long>(lines_out),
-                static_cast<long long>(lines_in));
+    large.print_lines("large_file_lines");
     std::printf("large_file_speedup: %.2f (>= 1.2)\n", median(plain) / median(program));
 }
 
@@ -184,35 +206,25 @@ double apertium_command_seconds(const QString& input, const QString& output) {
 // Apertium inside the program against Apertium's own pipeline and a plain client of APY (whose
 // server answers at endpoint, with one process), on the same 2 MB text.
 void embedded_large_file(const QUrl& endpoint) {
-    QTemporaryDir dir;
-    const QString text = english_text(2'000'000, 2026);
-    const QString input = dir.filePath(u"large.txt"_s);
-    write_file(input, text);
-    QDir(dir.path()).mkdir(u"out"_s);
-    QStringList pieces{QString()};
-    for (const QString& line : text.split(u'\n')) {
-        if (pieces.back().size() + line.size() + 1 > 5000) pieces.append(QString());
-        pieces.back() += line + u'\n';
-    }
+    const LargeFile large;
+    const QStringList& pieces = large.pieces;
     plain_sequential(endpoint, pieces.first(4));
     std::vector<double> pipeline;
     std::vector<double> program;
     std::vector<double> plain;
     for (int round = 0; round < 2; ++round) {
-        pipeline.push_back(apertium_command_seconds(input, dir.filePath(u"apertium.txt"_s)));
+        pipeline.push_back(
+            apertium_command_seconds(large.input, large.dir.filePath(u"apertium.txt"_s)));
         auto start = Clock::now();
-        program_run({}, {input}, dir.filePath(u"out"_s));
+        program_run({}, {large.input}, large.dir.filePath(u"out"_s));
         program.push_back(seconds_since(start));
         start = Clock::now();
         plain_sequential(endpoint, pieces);
         plain.push_back(seconds_since(start));
     }
-    const qsizetype lines_in = text.count(u'\n');
-    const qsizetype lines_out = read_file(dir.filePath(u"out/large.txt"_s)).count(u'\n');
     std::printf("embedded_large_file_seconds: %.2f, apertium -u %.2f, plain APY client %.2f\n",
                 median(program), median(pipeline), median(plain));
-    std::printf("embedded_large_file_lines: %lld of %lld (equal)\n",
-                static_cast<long long>(lines_out), static_cast<long long>(lines_in));
+    large.print_lines("embedded_large_file_lines");
     std::printf("large_file_vs_pipeline: %.3f (>= 0.9)\n", median(pipeline) / median(program));
     std::printf("large_file_vs_apy: %.3f (>= 2.5)\n", median(plain) / median(program));
 }
@@ -220,24 +232,16 @@ void embedded_large_file(const QUrl& endpoint) {
 // 200 files of 1-3 KB: a plain sequential client of APY with one process, against the
 // program's run over the files with Apertium inside it, started afresh for every run.
 void embedded_batch(const QUrl& endpoint) {
-    QTemporaryDir dir;
-    QStringList files;
-    QStringList texts;
-    for (unsigned i = 0; i < 200; ++i) {
-        texts.append(english_text(1000 + (i * 7919) % 2000, i));
-        files.append(dir.filePath(u"in-%1.txt"_s.arg(i)));
-        write_file(files.back(), texts.back());
-    }
-    QDir(dir.path()).mkdir(u"out"_s);
-    plain_sequential(endpoint, texts.first(20));
+    const SmallFiles batch;
+    plain_sequential(endpoint, batch.texts.first(20));
     std::vector<double> plain;
     std::vector<double> program;
     for (int round = 0; round < 5; ++round) {
         auto start = Clock::now();
-        plain_sequential(endpoint, texts);
+        plain_sequential(endpoint, batch.texts);
         plain.push_back(seconds_since(start));
         start = Clock::now();
-        program_run({}, files, dir.filePath(u"out"_s));
+        program_run({}, batch.files, batch.dir.filePath(u"out"_s));
         program.push_back(seconds_since(start));
     }
     std::printf("embedded_batch_seconds: %.2f, plain APY client %.2f\n", median(program),
