@@ -2,10 +2,37 @@
 #include "application_identity.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QIcon>
 #include <QImageReader>
 #include <QPixmap>
-#include <QTimer>
+
+namespace {
+
+class IconOnFirstExpose final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Expose) {
+            QIcon icon;
+            for (int size : {16, 32, 64, 128}) {
+                QImageReader reader(QStringLiteral(":/icons/" FT_APP_ID "-%1.png").arg(size),
+                                    "PNG");
+                // Left to guess the format, Qt loads every image format plugin to ask each.
+                reader.setAutoDetectImageFormat(false);
+                icon.addPixmap(QPixmap::fromImage(reader.read()));
+            }
+            QApplication::setWindowIcon(icon);
+            QCoreApplication::instance()->removeEventFilter(this);
+            deleteLater();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+}  // namespace
 
 // FT_VERSION and FT_APP_ID come from CMake, so the program, its desktop entry and its package
 // cannot disagree about them.
@@ -13,17 +40,8 @@ void set_application_identity(QApplication& application) {
     application.setApplicationName(QStringLiteral("File Translator"));
     application.setApplicationVersion(QStringLiteral(FT_VERSION));
     application.setDesktopFileName(QStringLiteral(FT_APP_ID));
-    // Drawn once the event loop runs, after the window has gone to the screen: decoding the
-    // pictures and handing them to the window system would hold the window back by a few
-    // milliseconds, and nobody sees a task bar's icon come a moment later.
-    QTimer::singleShot(0, &application, [&application] {
-        QIcon icon;
-        for (int size : {16, 32, 64, 128}) {
-            QImageReader reader(QStringLiteral(":/icons/" FT_APP_ID "-%1.png").arg(size), "PNG");
-            // Left to guess the format, Qt loads every image format plugin to ask each of them.
-            reader.setAutoDetectImageFormat(false);
-            icon.addPixmap(QPixmap::fromImage(reader.read()));
-        }
-        application.setWindowIcon(icon);
-    });
+    // Drawn once a window is on the screen: decoding the pictures and handing them to the window
+    // system would hold the first window back by a few milliseconds, and nobody sees a task
+    // bar's icon come a moment later.
+    application.installEventFilter(new IconOnFirstExpose(&application));
 }

@@ -30,7 +30,9 @@ private slots:
     // pixmap, and the wrong picture fails the colour checks.
     void window_icon_is_the_drawn_svg() {
         QWidget window;
-        // It comes once the event loop runs, so as not to hold the window back.
+        // It comes once a window is on the screen, so as not to hold the window back.
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTRY_VERIFY(!window.windowIcon().availableSizes().isEmpty());
         const QIcon icon = window.windowIcon();
         QVERIFY(!icon.isNull());
