@@ -41,8 +41,8 @@ dpkg-deb -x "$deb" "$root"
 
 # Every library the program links must come from a package it depends on.
 while read -r library; do
-    path=$(ldconfig -p | awk -v lib="$library" '$1 == lib && /x86-64|64bit/ { print $NF; exit }')
-    [[ -n $path ]] || path=$(ldconfig -p | awk -v lib="$library" '$1 == lib { print $NF; exit }')
+    path=$(ldconfig -p | awk -v lib="$library" '$1 == lib && /x86-64|64bit/ && !found { print $NF; found = 1 }')
+    [[ -n $path ]] || path=$(ldconfig -p | awk -v lib="$library" '$1 == lib && !found { print $NF; found = 1 }')
     owner=
     # dpkg knows a file under the path its package shipped it, before or after the /usr merge.
     real=$(readlink -f "$path")
