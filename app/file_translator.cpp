@@ -2,7 +2,7 @@
 #include "file_translator.h"
 
 #include "busy_window.h"
-#include "qt_dialogs.h"
+#include "dialogs/qt_dialogs.h"
 #include "translation_run.h"
 
 #include <QLabel>

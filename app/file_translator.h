@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "dialogs.h"
+#include "dialogs/dialogs.h"
 #include "translation_client.h"
 
 #include <QString>

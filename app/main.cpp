@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "application_identity.h"
+#include "client_factory.h"
 #include "file_translator.h"
 
 #include <QApplication>

@@ -7,7 +7,7 @@
 
 namespace {
 
-bool is_trimmed(UChar32 c) {
+bool is_space_or_separator(UChar32 c) {
     return u_isUWhiteSpace(c) || (c >= 0x1C && c <= 0x1F);
 }
 
@@ -17,10 +17,10 @@ QString normalize_target_language(const QString& typed) {
     icu::UnicodeString text(reinterpret_cast<const char16_t*>(typed.utf16()),
                             static_cast<int32_t>(typed.size()));
     int32_t begin = 0;
-    while (begin < text.length() && is_trimmed(text.char32At(begin)))
+    while (begin < text.length() && is_space_or_separator(text.char32At(begin)))
         begin = text.moveIndex32(begin, 1);
     int32_t end = text.length();
-    while (end > begin && is_trimmed(text.char32At(end - 1))) end = text.moveIndex32(end, -1);
+    while (end > begin && is_space_or_separator(text.char32At(end - 1))) end = text.moveIndex32(end, -1);
     icu::UnicodeString trimmed(text, begin, end - begin);
     // The root locale: Turkish or Lithuanian rules must not depend on where the program runs.
     trimmed.toLower(icu::Locale::getRoot());

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "translation_run.h"
 
-#include "dialogs.h"
+#include "dialogs/dialogs.h"
 #include "target_language.h"
 #include "text_file.h"
 #include "translation_client.h"

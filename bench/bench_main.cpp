@@ -2,7 +2,7 @@
 // Benchmarks of the program against plain baselines measured in the same run, printed as
 // "name: value (target)". scripts/bench starts the servers and the display they need.
 #include "client_factory.h"
-#include "dialogs.h"
+#include "dialogs/dialogs.h"
 #include "english_text.h"
 #include "translation_run.h"
 
@@ -95,7 +95,7 @@ QStringList plain_sequential(const QUrl& endpoint, const QStringList& texts) {
 // for the run: through APY at endpoint, or Apertium inside the program when it is empty (with
 // the FILE_TRANSLATOR_APERTIUM_* settings).
 void program_run(const QUrl& endpoint, const QStringList& files, const QString& output_folder) {
-    ClientSettings settings = client_settings_from_environment(nullptr);
+    ClientSettings settings = client_settings_from_environment();
     settings.engine = u"apertium"_s;
     settings.endpoint = endpoint;
     const auto client = create_translation_client(settings);

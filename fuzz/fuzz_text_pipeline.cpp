@@ -4,7 +4,7 @@
 #include "language_detector.h"
 #include "target_language.h"
 #include "text_file.h"
-#include "text_layout.h"
+#include "web/text_layout.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "embedded_apertium_client.h"
-#include "service_client.h"
+#include "engines/embedded_apertium.h"
+#include "translation_client.h"
+#include "web/piecewise_client.h"
 
 #include <QUrl>
 #include <memory>
@@ -13,15 +14,19 @@ struct ClientSettings {
     QUrl endpoint;  // empty: the engine's usual address; for apertium, Apertium run in-process
     QString api_key;
     EmbeddedApertiumSettings apertium;
+    PiecewiseSettings web;  // for the services reached over HTTP
 };
 
 // The settings FILE_TRANSLATOR_ENGINE, FILE_TRANSLATOR_URL, FILE_TRANSLATOR_API_KEY,
 // FILE_TRANSLATOR_MAX_REQUESTS (how many requests may be in flight at once),
 // FILE_TRANSLATOR_APERTIUM_DATA (Apertium's data folder) and FILE_TRANSLATOR_APERTIUM_PIPELINES
 // (how many pipelines of one pair may run side by side).
-ClientSettings client_settings_from_environment(ServiceSettings* tuning);
+ClientSettings client_settings_from_environment();
 
-// A client for the chosen service. Contacts nothing; a setting that cannot work (an unknown
-// engine, a missing key) fails at the first translation with a description of what to set.
-std::unique_ptr<TranslationClient> create_translation_client(const ClientSettings& settings,
-                                                             ServiceSettings tuning = {});
+// A client for the chosen service. Contacts nothing: the service is first asked at the first
+// translation. A setting that cannot work (an unknown engine, a missing key) fails there too,
+// with a description of what to set, so the window still opens.
+std::unique_ptr<TranslationClient> create_translation_client(const ClientSettings& settings);
+
+// The client the settings in the environment ask for.
+std::unique_ptr<TranslationClient> create_translation_client();

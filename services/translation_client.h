@@ -5,7 +5,6 @@
 #include "language_table.h"
 
 #include <QString>
-#include <memory>
 
 // Translates whole texts into a target language through some machine-translation service.
 class TranslationClient {
@@ -28,7 +27,3 @@ const Language& target_in(const LanguageTable& table, const QString& target_lang
 // Whether a text has anything to translate: blank text and text without a single letter read the
 // same in every language.
 bool has_words(QStringView text);
-
-// The client the program uses, reaching the service named by the FILE_TRANSLATOR_URL setting.
-// Contacts nothing: the service is first asked at the first translation.
-std::unique_ptr<TranslationClient> create_translation_client();

@@ -122,7 +122,7 @@ private slots:
 
     void every_line_of_a_large_text_survives() {
         REQUIRE_SERVER();
-        ServiceSettings tuning;
+        PiecewiseSettings tuning;
         tuning.section_bytes = 30'000;  // several sections, each cut into several pieces
         auto client = apertium(m_url, tuning);
         const QStringList sentences{u"The dog runs in the park."_s, u"My sister has a red car."_s,
@@ -212,8 +212,8 @@ private:
     }
 
     static std::unique_ptr<TranslationClient> apertium(const QUrl& url,
-                                                       ServiceSettings tuning = {}) {
-        return create_translation_client({u"apertium"_s, url, {}, {}}, std::move(tuning));
+                                                       PiecewiseSettings tuning = {}) {
+        return create_translation_client({u"apertium"_s, url, {}, {}, std::move(tuning)});
     }
 
     QUrl m_url;

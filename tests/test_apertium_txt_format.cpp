@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "apertium_txt_format.h"
-#include "text_sections.h"
+#include "apertium/sections.h"
+#include "apertium/txt_format.h"
 
 #include <QProcess>
 #include <QStringDecoder>

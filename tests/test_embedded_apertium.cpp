@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "apertium_txt_format.h"
+#include "apertium/sections.h"
+#include "apertium/txt_format.h"
 #include "client_factory.h"
 #include "file_helpers.h"
-#include "text_sections.h"
 #include "translation_outcome.h"
 
 #include <unistd.h>

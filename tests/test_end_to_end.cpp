@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "client_factory.h"
 #include "file_helpers.h"
 #include "file_translator.h"
 #include "modal_dialogs.h"

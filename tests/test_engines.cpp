@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "client_factory.h"
-#include "json_engines.h"
+#include "engines/deepl.h"
+#include "engines/google.h"
+#include "engines/libretranslate.h"
 #include "service_stubs.h"
 
 #include <QTcpServer>
@@ -38,7 +40,7 @@ private slots:
     }
 
     void many_pieces_come_back_in_place() {
-        ServiceSettings tuning = fast();
+        PiecewiseSettings tuning = fast();
         // LibreTranslate's own limit (60 characters here) cuts its pieces.
         if (m_stub->engine != "libretranslate"_L1) tuning.max_piece_chars = 40;
         const auto client = client_for(tuning);
@@ -207,7 +209,7 @@ private slots:
         if (m_stub->engine == "libretranslate"_L1)
             QSKIP("a LibreTranslate server of one's own needs no key");
         const auto client =
-            create_translation_client({m_stub->engine, m_server->url(), {}, {}}, fast());
+            create_translation_client({m_stub->engine, m_server->url(), {}, {}, fast()});
         const QString told = translate(*client, u"Hello there."_s, u"es"_s);
         QVERIFY2(told.contains(
                      u"set FILE_TRANSLATOR_API_KEY to your key (see “Settings” in the README)."_s),
@@ -216,16 +218,16 @@ private slots:
     }
 
 private:
-    static ServiceSettings fast() {
-        ServiceSettings tuning;
+    static PiecewiseSettings fast() {
+        PiecewiseSettings tuning;
         tuning.http.idle_timeout = 300ms;
         tuning.http.first_retry_wait = 10ms;
         tuning.http.max_retry_wait = 50ms;
         return tuning;
     }
-    std::unique_ptr<TranslationClient> client_for(ServiceSettings tuning) {
-        return create_translation_client({m_stub->engine, m_server->url(), key, {}},
-                                         std::move(tuning));
+    std::unique_ptr<TranslationClient> client_for(PiecewiseSettings tuning) {
+        return create_translation_client(
+            {m_stub->engine, m_server->url(), key, {}, std::move(tuning)});
     }
     static QString translate(TranslationClient& client, const QString& text,
                              const QString& target) {
@@ -246,12 +248,12 @@ class TestEngineSettings : public QObject {
 
 private slots:
     void deepl_host_follows_the_key() {
-        QVERIFY(DeepLEngine(QUrl(), u"abc:fx"_s).service().contains(u"api-free.deepl.com"_s));
-        QVERIFY(DeepLEngine(QUrl(), u"abc"_s).service().contains(u"//api.deepl.com"_s));
+        QVERIFY(DeepLService(QUrl(), u"abc:fx"_s).name().contains(u"api-free.deepl.com"_s));
+        QVERIFY(DeepLService(QUrl(), u"abc"_s).name().contains(u"//api.deepl.com"_s));
     }
     void usual_addresses() {
-        QVERIFY(LibreTranslateEngine(QUrl(), {}).service().contains(u"127.0.0.1:5000"_s));
-        QVERIFY(GoogleEngine(QUrl(), key).service().contains(u"translation.googleapis.com"_s));
+        QVERIFY(LibreTranslateService(QUrl(), {}).name().contains(u"127.0.0.1:5000"_s));
+        QVERIFY(GoogleService(QUrl(), key).name().contains(u"translation.googleapis.com"_s));
     }
     void unreachable_service_data() {
         QTest::addColumn<QString>("engine");
@@ -290,7 +292,7 @@ private slots:
         }
     }
     void unknown_engine_fails_at_the_first_translation() {
-        const auto client = create_translation_client({u"babelfish"_s, {}, {}, {}});
+        const auto client = create_translation_client({u"babelfish"_s, {}, {}, {}, {}});
         try {
             client->translate(u"Hello"_s, u"es"_s);
             QFAIL("no failure");

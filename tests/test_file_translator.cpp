@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
+#include "dialogs/qt_dialogs.h"
 #include "fake_translation_client.h"
 #include "file_helpers.h"
 #include "file_translator.h"
 #include "modal_dialogs.h"
-#include "qt_dialogs.h"
 #include "recording_dialogs.h"
 
 #include <QApplication>

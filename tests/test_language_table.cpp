@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "apertium_routes.h"
+#include "apertium/routes.h"
 #include "language_table.h"
 
 #include <QSet>

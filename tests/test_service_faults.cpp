@@ -157,12 +157,12 @@ private slots:
 
 private:
     static std::unique_ptr<TranslationClient> apertium(const CannedServer& server) {
-        ServiceSettings tuning;
+        PiecewiseSettings tuning;
         tuning.http.idle_timeout = 500ms;
         tuning.http.total_timeout = 1500ms;
         tuning.http.first_retry_wait = 10ms;
         tuning.http.max_retry_wait = 50ms;
-        return create_translation_client({u"apertium"_s, server.url(), {}, {}}, tuning);
+        return create_translation_client({u"apertium"_s, server.url(), {}, {}, tuning});
     }
     QString output_folder() const { return m_dir->filePath(u"out"_s); }
     QString write(const QString& name, const QByteArray& bytes) {

@@ -160,30 +160,30 @@ private slots:
     }
     void text_without_line_feeds_comes_back_whole() {
         QFETCH(QString, text);
-        ServiceSettings tuning = fast();
+        PiecewiseSettings tuning = fast();
         tuning.section_bytes = 1000;  // a dozen sections, each cut where no line feed is
         const auto client = client_for(m_server->url(), tuning);
         QCOMPARE(translate_or_fail(*client, text, u"es"_s), text.toUpper());
     }
 
 private:
-    static ServiceSettings fast() {
-        ServiceSettings tuning;
+    static PiecewiseSettings fast() {
+        PiecewiseSettings tuning;
         tuning.http.idle_timeout = 2s;
         tuning.http.first_retry_wait = 10ms;
         tuning.http.max_retry_wait = 50ms;
         return tuning;
     }
     std::unique_ptr<TranslationClient> client_for(const QUrl& url,
-                                                  ServiceSettings tuning = fast()) const {
-        return create_translation_client({m_stub->engine, url, stub_key, {}}, std::move(tuning));
+                                                  PiecewiseSettings tuning = fast()) const {
+        return create_translation_client({m_stub->engine, url, stub_key, {}, std::move(tuning)});
     }
     // APY's own server, or the stub of a service that cannot run here; none when no APY is named.
     std::unique_ptr<TranslationClient> client_for_the_real_thing() const {
         if (m_stub->engine != "apertium"_L1) return client_for(m_server->url());
         const QUrl apy(qEnvironmentVariable("FILE_TRANSLATOR_TEST_URL"));
         if (apy.isEmpty()) return nullptr;
-        return client_for(apy, ServiceSettings());
+        return client_for(apy, PiecewiseSettings());
     }
 
     std::optional<ServiceStub> m_stub;

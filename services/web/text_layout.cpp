@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "text_layout.h"
+#include "web/text_layout.h"
 
 #include <unicode/uchar.h>
 #include <QTextBoundaryFinder>

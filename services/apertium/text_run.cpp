@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "apertium_text_run.h"
+#include "apertium/text_run.h"
 
-#include "apertium_pipeline.h"
-#include "apertium_txt_format.h"
+#include "apertium/pipeline.h"
+#include "apertium/txt_format.h"
 #include "utf8_text.h"
 
 using namespace Qt::StringLiterals;

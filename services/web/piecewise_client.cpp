@@ -1,36 +1,35 @@
 // SPDX-License-Identifier: MIT
-#include "service_client.h"
+#include "web/piecewise_client.h"
 
-#include "text_layout.h"
 #include "utf8_text.h"
+#include "web/text_layout.h"
 
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
 
-ServiceClient::ServiceClient(std::unique_ptr<TranslationEngine> engine, ServiceSettings settings)
-    : m_engine(std::move(engine)), m_settings(std::move(settings)), m_http([this] {
+PiecewiseClient::PiecewiseClient(std::unique_ptr<WebService> service, PiecewiseSettings settings)
+    : m_service(std::move(service)), m_settings(std::move(settings)), m_http([this] {
           HttpExchange::Settings http = m_settings.http;
-          http.service = m_engine->service();
-          http.remote = m_engine->remote();
+          http.service = m_service->name();
+          http.remote = m_service->remote();
           return http;
       }()) {}
 
-QString ServiceClient::translate(QString text, const QString& target_language) {
+QString PiecewiseClient::translate(QString text, const QString& target_language) {
     try {
         return translate_text(std::move(text), target_language);
     } catch (const TranslationFailure& failure) {
-        if (m_settings.api_key.isEmpty() || !failure.description().contains(m_settings.api_key))
-            throw;
-        throw TranslationFailure(
-            QString(failure.description()).replace(m_settings.api_key, u"[API key]"_s));
+        const QString& key = m_service->api_key();
+        if (key.isEmpty() || !failure.description().contains(key)) throw;
+        throw TranslationFailure(QString(failure.description()).replace(key, u"[API key]"_s));
     }
 }
 
-QString ServiceClient::translate_text(QString text, const QString& target_language) {
+QString PiecewiseClient::translate_text(QString text, const QString& target_language) {
     const Language& target = target_in(languages(), target_language);
     if (!has_words(text)) return text;
-    const std::optional<QString> service_target = m_engine->prepare(m_http, text, target);
+    const std::optional<QString> service_target = m_service->service_target(m_http, text, target);
     if (!service_target) return text;
 
     // Kept as UTF-8, the text costs half as much memory while its translation grows, and it is
@@ -48,8 +47,8 @@ QString ServiceClient::translate_text(QString text, const QString& target_langua
     return translation;
 }
 
-QString ServiceClient::translate_section(const QString& section, const QString& target) {
-    const TranslationEngine::Limits limits = m_engine->limits();
+QString PiecewiseClient::translate_section(const QString& section, const QString& target) {
+    const WebService::Limits limits = m_service->limits();
     const qsizetype max_piece_chars =
         std::max<qsizetype>(1, std::min(m_settings.max_piece_chars, limits.max_piece_chars));
     const TextLayout layout(section, max_piece_chars, limits.max_piece_bytes);
@@ -102,20 +101,20 @@ QString ServiceClient::translate_section(const QString& section, const QString& 
 }
 
 // Sends the texts in as few requests as the service's limits allow; one translation per text.
-QStringList ServiceClient::translate_texts(const QString& target, const QStringList& texts) {
-    const TranslationEngine::Limits limits = m_engine->limits();
+QStringList PiecewiseClient::translate_texts(const QString& target, const QStringList& texts) {
+    const WebService::Limits limits = m_service->limits();
     std::vector<HttpExchange::Request> requests;
     std::vector<QStringList> batches;
     QStringList batch;
     qsizetype batch_bytes = 0;
     const auto close_batch = [&] {
         if (batch.isEmpty()) return;
-        requests.push_back(m_engine->request(target, batch));
+        requests.push_back(m_service->translation_request(target, batch));
         batches.push_back(std::exchange(batch, QStringList()));
         batch_bytes = 0;
     };
     for (const QString& text : texts) {
-        const qsizetype bytes = limits.max_request_bytes > 0 ? m_engine->request_bytes(text) : 0;
+        const qsizetype bytes = limits.max_request_bytes > 0 ? m_service->request_bytes(text) : 0;
         if (batch.size() >= std::max(1, limits.max_texts_per_request) ||
             (limits.max_request_bytes > 0 && batch_bytes + bytes > limits.max_request_bytes)) {
             close_batch();
@@ -125,15 +124,15 @@ QStringList ServiceClient::translate_texts(const QString& target, const QStringL
     }
     close_batch();
 
-    const std::vector<HttpExchange::Reply> replies =
-        m_http.send(requests, [this](const HttpExchange::Reply& reply) { m_engine->check(reply); });
+    const std::vector<HttpExchange::Reply> replies = m_http.send(
+        requests, [this](const HttpExchange::Reply& reply) { m_service->throw_if_error(reply); });
     QStringList translations;
     translations.reserve(texts.size());
     for (size_t i = 0; i < replies.size(); ++i) {
-        const QStringList answered = m_engine->translations(batches[i], replies[i]);
+        const QStringList answered = m_service->translations(batches[i], replies[i]);
         if (answered.size() != batches[i].size()) {
             throw TranslationFailure(u"%1 answered %2 texts with %3 translations."_s.arg(
-                capitalized(m_engine->service()), QString::number(batches[i].size()),
+                capitalized(m_service->name()), QString::number(batches[i].size()),
                 QString::number(answered.size())));
         }
         translations += answered;

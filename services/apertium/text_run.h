@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "apertium_mode.h"
+#include "apertium/mode.h"
 #include "failure.h"
 
 #include <QByteArray>

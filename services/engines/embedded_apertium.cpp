@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "embedded_apertium_client.h"
+#include "engines/embedded_apertium.h"
 
-#include "apertium_pipeline.h"
-#include "apertium_routes.h"
-#include "apertium_text_run.h"
-#include "apertium_txt_format.h"
+#include "apertium/pipeline.h"
+#include "apertium/routes.h"
+#include "apertium/sections.h"
+#include "apertium/text_run.h"
+#include "apertium/txt_format.h"
 #include "language_detector.h"
-#include "text_sections.h"
 
 #include <QDir>
 #include <QProcess>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "qt_dialogs.h"
+#include "dialogs/qt_dialogs.h"
 
 #include <QFileDialog>
 #include <QMessageBox>

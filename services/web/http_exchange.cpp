@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "http_exchange.h"
+#include "web/http_exchange.h"
 
 #include <QDateTime>
 #include <QEventLoop>

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "apertium_protocol.h"
 #include "language_detector.h"
 #include "language_table.h"
 
@@ -13,6 +12,12 @@
 
 // Which of Apertium's installed language pairs take a text into a target language.
 namespace apertium {
+
+// An installed language pair, by Apertium's codes: "eng" to "spa", "fra" to "cat_valencia".
+struct Pair {
+    QString source;
+    QString target;
+};
 
 // The code Apertium uses for a row of the language table ("eng", "por_BR", "cat_valencia").
 QString code_of(const Language& language);

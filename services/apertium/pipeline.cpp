@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "apertium_pipeline.h"
+#include "apertium/pipeline.h"
 
 #include <QFileInfo>
 #include <QProcess>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "apertium_txt_format.h"
+#include "apertium/txt_format.h"
 
-#include "text_layout.h"
 #include "utf8_text.h"
+#include "web/text_layout.h"
 
 #include <unicode/uchar.h>
 #include <QStringList>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "apertium_mode.h"
+#include "apertium/mode.h"
 
 #include "language_table.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "text_sections.h"
+#include "apertium/sections.h"
 
 #include <QChar>
 #include <QList>

@@ -1,0 +1,94 @@
+// SPDX-License-Identifier: MIT
+#include "client_factory.h"
+
+#include "engines/apertium_apy.h"
+#include "engines/deepl.h"
+#include "engines/google.h"
+#include "engines/libretranslate.h"
+
+#include <QStringList>
+#include <algorithm>
+#include <array>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Stands in for a client that the settings do not allow, so the window still opens and the
+// user learns what to change when translating.
+class MisconfiguredClient final : public TranslationClient {
+public:
+    explicit MisconfiguredClient(QString description) : m_description(std::move(description)) {}
+    QString translate(QString, const QString&) override { throw TranslationFailure(m_description); }
+    const LanguageTable& languages() const override { return LanguageTable::standard(); }
+
+private:
+    QString m_description;
+};
+
+template <class Service>
+std::unique_ptr<TranslationClient> over_http(const ClientSettings& settings) {
+    return std::make_unique<PiecewiseClient>(
+        std::make_unique<Service>(settings.endpoint, settings.api_key), settings.web);
+}
+
+std::unique_ptr<TranslationClient> apertium(const ClientSettings& settings) {
+    // Without an address, Apertium runs inside the program; with one, it is a shared APY.
+    if (settings.endpoint.isEmpty())
+        return std::make_unique<EmbeddedApertiumClient>(settings.apertium);
+    return over_http<ApertiumApyService>(settings);
+}
+
+struct Engine {
+    QLatin1StringView name;  // as FILE_TRANSLATOR_ENGINE gives it
+    std::unique_ptr<TranslationClient> (*create)(const ClientSettings&);
+};
+
+constexpr std::array engines{
+    Engine{"apertium"_L1, apertium},
+    Engine{"libretranslate"_L1, over_http<LibreTranslateService>},
+    Engine{"deepl"_L1, over_http<DeepLService>},
+    Engine{"google"_L1, over_http<GoogleService>},
+};
+
+// "apertium, libretranslate, deepl or google"
+QString engine_names() {
+    QStringList names;
+    for (const Engine& engine : engines) names.append(engine.name);
+    const QString last = names.takeLast();
+    return names.join(u", "_s) + u" or "_s + last;
+}
+
+}  // namespace
+
+ClientSettings client_settings_from_environment() {
+    ClientSettings settings;
+    const QString engine = qEnvironmentVariable("FILE_TRANSLATOR_ENGINE").trimmed().toLower();
+    if (!engine.isEmpty()) settings.engine = engine;
+    const QString url = qEnvironmentVariable("FILE_TRANSLATOR_URL").trimmed();
+    if (!url.isEmpty()) settings.endpoint = QUrl(url, QUrl::StrictMode);
+    settings.api_key = qEnvironmentVariable("FILE_TRANSLATOR_API_KEY").trimmed();
+    bool number = false;
+    const int in_flight = qEnvironmentVariableIntValue("FILE_TRANSLATOR_MAX_REQUESTS", &number);
+    if (number && in_flight > 0) settings.web.http.max_in_flight = std::min(in_flight, 16);
+    const QString apertium_data = qEnvironmentVariable("FILE_TRANSLATOR_APERTIUM_DATA").trimmed();
+    if (!apertium_data.isEmpty()) settings.apertium.data_folder = apertium_data;
+    const int pipelines =
+        qEnvironmentVariableIntValue("FILE_TRANSLATOR_APERTIUM_PIPELINES", &number);
+    if (number && pipelines > 0) settings.apertium.pipelines_per_pair = std::min(pipelines, 32);
+    return settings;
+}
+
+std::unique_ptr<TranslationClient> create_translation_client(const ClientSettings& settings) {
+    const auto engine = std::find_if(engines.begin(), engines.end(), [&](const Engine& known) {
+        return known.name == settings.engine;
+    });
+    if (engine != engines.end()) return engine->create(settings);
+    return std::make_unique<MisconfiguredClient>(
+        u"FILE_TRANSLATOR_ENGINE is “%1”, which is not a service this program speaks. Set it to "
+        "%2 %3."_s.arg(settings.engine, engine_names(), see_settings()));
+}
+
+std::unique_ptr<TranslationClient> create_translation_client() {
+    return create_translation_client(client_settings_from_environment());
+}
