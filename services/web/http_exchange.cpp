@@ -5,10 +5,8 @@
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QPointer>
+#include <QScopeGuard>
 #include <QTimer>
-#include <deque>
-#include <optional>
 
 using namespace Qt::StringLiterals;
 using std::chrono::milliseconds;
@@ -18,9 +16,6 @@ namespace {
 QString seconds(milliseconds duration) {
     return QString::number(static_cast<double>(duration.count()) / 1000.0);
 }
-
-// Why a request was given up by this side, where Qt only says it was cancelled.
-enum class GivenUp { No, TookTooLong, TooLarge, Stopped };
 
 bool asks_to_come_back(int status) {
     return status == 429 || status == 503 || status == 529;
@@ -46,169 +41,180 @@ std::optional<milliseconds> retry_after(const QByteArray& value) {
 
 }  // namespace
 
-HttpExchange::HttpExchange(Settings settings) : m_settings(std::move(settings)) {}
-
-HttpExchange::~HttpExchange() = default;
+HttpExchange::HttpExchange(Settings settings, QObject* parent)
+    : QObject(parent), m_settings(std::move(settings)) {}
 
 std::vector<HttpExchange::Reply> HttpExchange::send(
     const std::vector<Request>& requests, const std::function<void(const Reply&)>& accept) {
-    struct Open {
-        QPointer<QNetworkReply> reply;
-        size_t index;
-        GivenUp given_up = GivenUp::No;
-    };
+    Q_ASSERT(!m_loop);  // one send at a time
     // Made at the first request, not at start-up, where every millisecond shows.
-    if (!m_network) m_network = std::make_unique<QNetworkAccessManager>();
-    std::vector<Reply> replies(requests.size());
-    std::vector<int> tries(requests.size(), 0);
-    std::optional<TranslationFailure> failure;
-    std::vector<std::shared_ptr<Open>> open;
-    std::deque<size_t> ready;
-    for (size_t i = 0; i < requests.size(); ++i) ready.push_back(i);
-    int waiting = 0;  // requests waiting to be tried again
-    size_t done = 0;
-    QEventLoop loop;
-
-    const auto stop_all = [&](GivenUp why) {
-        for (const std::shared_ptr<Open>& other : std::vector(open)) {
-            if (!other->reply) continue;
-            other->given_up = why;
-            other->reply->abort();
-        }
-    };
-
-    const auto network_failure = [this](QNetworkReply& reply, GivenUp given_up) {
-        const QString service = capitalized(m_settings.service);
-        const QString check_network = u"Check the network connection."_s;
-        switch (given_up) {
-            case GivenUp::TookTooLong:
-                return TranslationFailure(u"%1 did not finish answering within %2 seconds."_s.arg(
-                    service, seconds(m_settings.total_timeout)));
-            case GivenUp::TooLarge:
-                return TranslationFailure(
-                    u"%1 answered with far more data than a translation of the text can be."_s.arg(
-                        service));
-            case GivenUp::No:
-            case GivenUp::Stopped:
-                break;
-        }
-        switch (reply.error()) {
-            case QNetworkReply::OperationCanceledError:  // the idle time-out
-            case QNetworkReply::TimeoutError:
-                return TranslationFailure(u"%1 did not answer within %2 seconds."_s.arg(
-                    service, seconds(m_settings.idle_timeout)));
-            case QNetworkReply::ConnectionRefusedError:
-            case QNetworkReply::HostNotFoundError:
-                return TranslationFailure(u"Could not reach %1: %2. %3"_s.arg(
-                    m_settings.service, reply.errorString(),
-                    m_settings.remote ? check_network
-                                      : u"Start the service there, or set FILE_TRANSLATOR_URL to "
-                                        "the address of a running one %1."_s.arg(see_settings())));
-            default:
-                return TranslationFailure(u"The connection to %1 failed: %2.%3"_s.arg(
-                    m_settings.service, reply.errorString(),
-                    m_settings.remote ? u' ' + check_network : QString()));
-        }
-    };
-
-    std::function<void()> send_more;
-    std::function<void(size_t)> start = [&](size_t index) {
-        const Request& request = requests[index];
-        QNetworkRequest http(request.url);
-        http.setTransferTimeout(static_cast<int>(m_settings.idle_timeout.count()));
-        for (const auto& [name, value] : request.headers) http.setRawHeader(name, value);
-        QNetworkReply* reply;
-        if (request.body.isEmpty()) {
-            reply = m_network->get(http);
-        } else {
-            http.setHeader(QNetworkRequest::ContentTypeHeader, request.content_type);
-            reply = m_network->post(http, request.body);
-        }
-        auto state = std::make_shared<Open>(Open{reply, index});
-        open.push_back(state);
-
-        // A server that sends a byte now and then never trips the idle time-out.
-        auto* deadline = new QTimer(reply);
-        deadline->setSingleShot(true);
-        QObject::connect(deadline, &QTimer::timeout, reply, [state] {
-            state->given_up = GivenUp::TookTooLong;
-            state->reply->abort();
-        });
-        deadline->start(m_settings.total_timeout);
-        QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
-                         [state, limit = request.max_reply_bytes](qint64 received, qint64 total) {
-                             if (received > limit || total > limit) {
-                                 state->given_up = GivenUp::TooLarge;
-                                 state->reply->abort();
-                             }
-                         });
-        QObject::connect(reply, &QNetworkReply::finished, &loop, [&, state] {
-            QNetworkReply& finished = *state->reply;
-            std::erase(open, state);
-            finished.deleteLater();
-            if (failure || state->given_up == GivenUp::Stopped) return send_more();
-
-            const QVariant status = finished.attribute(QNetworkRequest::HttpStatusCodeAttribute);
-            Reply answer;
-            if (status.isValid() && state->given_up == GivenUp::No) {
-                answer.status = status.toInt();
-                answer.reason_phrase =
-                    finished.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-                answer.body = finished.readAll();
-                answer.retry_after = finished.rawHeader("Retry-After");
-            }
-            const bool again =
-                state->given_up == GivenUp::No &&
-                (status.isValid() ? asks_to_come_back(answer.status) : dropped(finished.error()));
-            if (again && tries[state->index] < m_settings.max_retries) {
-                const milliseconds doubling =
-                    m_settings.first_retry_wait * (1 << tries[state->index]);
-                const milliseconds wait = std::min(
-                    retry_after(answer.retry_after).value_or(doubling), m_settings.max_retry_wait);
-                ++tries[state->index];
-                ++waiting;
-                QTimer::singleShot(wait, &loop, [&, index = state->index] {
-                    --waiting;
-                    ready.push_front(index);
-                    send_more();
-                });
-                return send_more();
-            }
-
-            if (!status.isValid() || state->given_up != GivenUp::No) {
-                failure = network_failure(finished, state->given_up);
-            } else {
-                try {
-                    accept(answer);
-                    replies[state->index] = std::move(answer);
-                    ++done;
-                } catch (const TranslationFailure& refused) {
-                    failure = refused;
-                }
-            }
-            // Nothing after a failure is of use.
-            if (failure) stop_all(GivenUp::Stopped);
-            send_more();
-        });
-    };
-
-    send_more = [&] {
-        while (!failure && !ready.empty() &&
-               std::ssize(open) < std::max(1, m_settings.max_in_flight)) {
-            const size_t index = ready.front();
-            ready.pop_front();
-            start(index);
-        }
-        if (open.empty() && (failure ? true : waiting == 0 && done == requests.size())) loop.quit();
-    };
-
-    send_more();
-    if (!open.empty() || waiting > 0) loop.exec(QEventLoop::ExcludeUserInputEvents);
-    if (!open.empty() || (!failure && done < requests.size())) {
-        // The loop was ended from outside: the application is quitting.
-        stop_all(GivenUp::Stopped);
-        throw TranslationFailure(u"The translation was interrupted."_s);
+    if (!m_network) {
+        m_network = new QNetworkAccessManager(this);
+        connect(m_network, &QNetworkAccessManager::finished, this, &HttpExchange::take_reply);
     }
-    if (failure) throw *failure;
-    return replies;
+
+    QEventLoop loop;  // a retry still waiting when the send ends goes with it
+    m_loop = &loop;
+    m_requests = &requests;
+    m_accept = accept;
+    m_queue.clear();
+    for (size_t i = 0; i < requests.size(); ++i) m_queue.enqueue(i);
+    m_replies.assign(requests.size(), Reply{});
+    m_tries.assign(requests.size(), 0);
+    m_waiting_to_retry = 0;
+    m_failure.reset();
+    const auto forget = qScopeGuard([this] {
+        m_loop = nullptr;
+        m_requests = nullptr;
+        m_accept = nullptr;
+        m_replies.clear();
+    });
+
+    start_next();
+    if (!done()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!done()) {
+        // The loop was ended from outside: the application is quitting.
+        m_failure = TranslationFailure(u"The translation was interrupted."_s);
+        give_up_all(GivenUp::Stopped);
+    }
+    if (m_failure) throw *m_failure;
+    return std::exchange(m_replies, {});
+}
+
+// Every request answered, or a failure and nothing left in flight.
+bool HttpExchange::done() const {
+    return m_in_flight.isEmpty() && (m_failure || (m_queue.isEmpty() && m_waiting_to_retry == 0));
+}
+
+void HttpExchange::start_next() {
+    while (!m_failure && !m_queue.isEmpty() &&
+           m_in_flight.size() < std::max(1, m_settings.max_in_flight))
+        start(m_queue.dequeue());
+    if (done()) m_loop->quit();
+}
+
+void HttpExchange::start(size_t index) {
+    const Request& request = (*m_requests)[index];
+    QNetworkRequest http(request.url);
+    http.setTransferTimeout(static_cast<int>(m_settings.idle_timeout.count()));
+    for (const auto& [name, value] : request.headers) http.setRawHeader(name, value);
+    QNetworkReply* reply;
+    if (request.body.isEmpty()) {
+        reply = m_network->get(http);
+    } else {
+        http.setHeader(QNetworkRequest::ContentTypeHeader, request.content_type);
+        reply = m_network->post(http, request.body);
+    }
+    m_in_flight.insert(reply, {index});
+
+    // A server that sends a byte now and then never trips the idle time-out. The timer goes
+    // with the reply.
+    auto* deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    connect(deadline, &QTimer::timeout, this,
+            [this, reply] { give_up(reply, GivenUp::TookTooLong); });
+    deadline->start(m_settings.total_timeout);
+    connect(reply, &QNetworkReply::downloadProgress, this,
+            [this, reply, limit = request.max_reply_bytes](qint64 received, qint64 total) {
+                if (received > limit || total > limit) give_up(reply, GivenUp::TooLarge);
+            });
+}
+
+void HttpExchange::take_reply(QNetworkReply* reply) {
+    reply->deleteLater();
+    Q_ASSERT(m_in_flight.contains(reply));
+    const InFlight request = m_in_flight.take(reply);
+    if (m_failure || request.given_up == GivenUp::Stopped) return start_next();
+
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    Reply answer;
+    if (status.isValid() && request.given_up == GivenUp::No) {
+        answer.status = status.toInt();
+        answer.reason_phrase =
+            reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+        answer.body = reply->readAll();
+        answer.retry_after = reply->rawHeader("Retry-After");
+    }
+    const bool again =
+        request.given_up == GivenUp::No &&
+        (status.isValid() ? asks_to_come_back(answer.status) : dropped(reply->error()));
+    if (again && m_tries[request.index] < m_settings.max_retries) {
+        retry_later(request.index, answer.retry_after);
+        return start_next();
+    }
+
+    if (!status.isValid() || request.given_up != GivenUp::No) {
+        m_failure = network_failure(*reply, request.given_up);
+    } else {
+        try {
+            m_accept(answer);
+            m_replies[request.index] = std::move(answer);
+        } catch (const TranslationFailure& refused) {
+            m_failure = refused;
+        }
+    }
+    // Nothing after a failure is of use.
+    if (m_failure) give_up_all(GivenUp::Stopped);
+    start_next();
+}
+
+void HttpExchange::retry_later(size_t index, const QByteArray& retry_after_header) {
+    const milliseconds doubling = m_settings.first_retry_wait * (1 << m_tries[index]);
+    const milliseconds wait =
+        std::min(retry_after(retry_after_header).value_or(doubling), m_settings.max_retry_wait);
+    ++m_tries[index];
+    ++m_waiting_to_retry;
+    QTimer::singleShot(wait, m_loop, [this, index] {
+        --m_waiting_to_retry;
+        m_queue.prepend(index);
+        start_next();
+    });
+}
+
+void HttpExchange::give_up(QNetworkReply* reply, GivenUp why) {
+    const auto found = m_in_flight.find(reply);
+    if (found == m_in_flight.end()) return;  // it finished already
+    found->given_up = why;
+    reply->abort();
+}
+
+void HttpExchange::give_up_all(GivenUp why) {
+    // abort() finishes a reply at once, and take_reply takes it out of m_in_flight.
+    const QList<QNetworkReply*> replies = m_in_flight.keys();
+    for (QNetworkReply* reply : replies) give_up(reply, why);
+}
+
+TranslationFailure HttpExchange::network_failure(const QNetworkReply& reply,
+                                                 GivenUp given_up) const {
+    const QString service = capitalized(m_settings.service);
+    const QString check_network = u"Check the network connection."_s;
+    switch (given_up) {
+        case GivenUp::TookTooLong:
+            return TranslationFailure(u"%1 did not finish answering within %2 seconds."_s.arg(
+                service, seconds(m_settings.total_timeout)));
+        case GivenUp::TooLarge:
+            return TranslationFailure(
+                u"%1 answered with far more data than a translation of the text can be."_s.arg(
+                    service));
+        case GivenUp::No:
+        case GivenUp::Stopped:
+            break;
+    }
+    switch (reply.error()) {
+        case QNetworkReply::OperationCanceledError:  // the idle time-out
+        case QNetworkReply::TimeoutError:
+            return TranslationFailure(u"%1 did not answer within %2 seconds."_s.arg(
+                service, seconds(m_settings.idle_timeout)));
+        case QNetworkReply::ConnectionRefusedError:
+        case QNetworkReply::HostNotFoundError:
+            return TranslationFailure(u"Could not reach %1: %2. %3"_s.arg(
+                m_settings.service, reply.errorString(),
+                m_settings.remote ? check_network
+                                  : u"Start the service there, or set FILE_TRANSLATOR_URL to "
+                                    "the address of a running one %1."_s.arg(see_settings())));
+        default:
+            return TranslationFailure(u"The connection to %1 failed: %2.%3"_s.arg(
+                m_settings.service, reply.errorString(),
+                m_settings.remote ? u' ' + check_network : QString()));
+    }
 }

@@ -4,20 +4,27 @@
 #include "failure.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
+#include <QObject>
+#include <QQueue>
 #include <QUrl>
 #include <chrono>
 #include <functional>
-#include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
+class QEventLoop;
 class QNetworkAccessManager;
+class QNetworkReply;
 
 // Sends a batch of HTTP requests to one service, a few at a time over kept-alive connections,
 // and waits for all of them while the window goes on painting but takes no input. Answers that
 // ask to come back later (429, 503, 529) and dropped connections are tried again a few times.
-class HttpExchange {
+class HttpExchange final : public QObject {
+    Q_OBJECT
+
 public:
     struct Settings {
         QString service;  // how messages name the service: "the translation service at …"
@@ -50,11 +57,8 @@ public:
         QByteArray retry_after;  // the Retry-After header, when the service sent one
     };
 
-    explicit HttpExchange(Settings settings);
-    ~HttpExchange();
+    explicit HttpExchange(Settings settings, QObject* parent = nullptr);
     Q_DISABLE_COPY_MOVE(HttpExchange)
-
-    const Settings& settings() const { return m_settings; }
 
     // Sends every request and returns the replies in request order. accept sees each final
     // reply as it arrives and throws TranslationFailure to end the whole exchange; network
@@ -62,7 +66,36 @@ public:
     std::vector<Reply> send(const std::vector<Request>& requests,
                             const std::function<void(const Reply&)>& accept);
 
+private slots:
+    void start_next();
+    void take_reply(QNetworkReply* reply);
+
 private:
+    // Why this side gave a request up, where Qt only says it was cancelled.
+    enum class GivenUp { No, TookTooLong, TooLarge, Stopped };
+    struct InFlight {
+        size_t index = 0;  // into the requests of the send under way
+        GivenUp given_up = GivenUp::No;
+    };
+
+    void start(size_t index);
+    void give_up(QNetworkReply* reply, GivenUp why);
+    void give_up_all(GivenUp why);
+    void retry_later(size_t index, const QByteArray& retry_after);
+    TranslationFailure network_failure(const QNetworkReply& reply, GivenUp given_up) const;
+    bool done() const;
+
     Settings m_settings;
-    std::unique_ptr<QNetworkAccessManager> m_network;
+    QNetworkAccessManager* m_network = nullptr;  // made at the first send
+
+    // The state of the send under way, set afresh by each one.
+    const std::vector<Request>* m_requests = nullptr;
+    std::function<void(const Reply&)> m_accept;
+    QEventLoop* m_loop = nullptr;
+    QQueue<size_t> m_queue;  // requests waiting to go, by index
+    QHash<QNetworkReply*, InFlight> m_in_flight;
+    std::vector<Reply> m_replies;
+    std::vector<int> m_tries;
+    int m_waiting_to_retry = 0;
+    std::optional<TranslationFailure> m_failure;
 };
