@@ -18,8 +18,9 @@ class QWidget;
 // members; only select_input_files and select_output_folder change the selections.
 class FileTranslator {
 public:
-    // Dresses root and builds its widgets. Without dialogs, the toolkit's own are used.
-    FileTranslator(QWidget& root, std::unique_ptr<TranslationClient> translator,
+    // Dresses root_window and builds its widgets, translating through client. Without dialogs,
+    // the toolkit's own are used.
+    FileTranslator(QWidget& root_window, std::unique_ptr<TranslationClient> client,
                    std::unique_ptr<Dialogs> dialogs = nullptr);
     Q_DISABLE_COPY_MOVE(FileTranslator)
 

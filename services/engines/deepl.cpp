@@ -17,7 +17,7 @@ QUrl deepl_endpoint(QUrl endpoint, const QString& api_key) {
 
 }  // namespace
 
-DeepLService::DeepLService(QUrl endpoint, QString api_key)
+DeepLService::DeepLService(QUrl endpoint, const QString& api_key)
     : JsonService(deepl_endpoint(std::move(endpoint), api_key), api_key) {
     m_key_header = "Authorization";
     m_key_prefix = "DeepL-Auth-Key ";

@@ -7,7 +7,7 @@
 // free plan work only on the free plan's.
 class DeepLService final : public JsonService {
 public:
-    DeepLService(QUrl endpoint, QString api_key);
+    DeepLService(QUrl endpoint, const QString& api_key);
 
     QString name() const override { return QStringLiteral("DeepL at ") + host(); }
     bool remote() const override { return true; }

@@ -72,11 +72,12 @@ QString EmbeddedApertiumClient::translate(QString text, const QString& target_la
                                                       true, service_name, unknown_words);
     if (steps.empty()) return text;  // already in the target language
     std::vector<apertium::Mode> route;
+    route.reserve(steps.size());
     for (size_t step : steps) route.push_back(modes[step]);
     // Kept as UTF-8, the text costs half as much memory while its translation grows; the
     // conversion is its own statement so that the original is freed before the work starts.
-    QByteArray utf8 = std::exchange(text, QString()).toUtf8();
-    return translate_through(std::move(utf8), route);
+    const QByteArray utf8 = std::exchange(text, QString()).toUtf8();
+    return translate_through(utf8, route);
 }
 
 EmbeddedApertiumClient::Pool& EmbeddedApertiumClient::pool_of(const apertium::Mode& mode,
@@ -128,7 +129,7 @@ ApertiumPipeline* EmbeddedApertiumClient::pipeline_with_room(const apertium::Mod
     return least_busy && least_busy->pending() < max_pending_per_pipeline ? least_busy : nullptr;
 }
 
-QString EmbeddedApertiumClient::translate_through(QByteArray utf8,
+QString EmbeddedApertiumClient::translate_through(const QByteArray& utf8,
                                                   const std::vector<apertium::Mode>& route,
                                                   bool marks) {
     for (const apertium::Mode& mode : route) pool_of(mode, marks);  // fails early if broken

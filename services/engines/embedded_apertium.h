@@ -61,7 +61,7 @@ private:
     // Pipelines that mark unknown words ("*word") serve to judge which language a text is in.
     Pool& pool_of(const apertium::Mode& mode, bool marks);
     ApertiumPipeline* pipeline_with_room(const apertium::Mode& mode, bool marks, int pipelines);
-    QString translate_through(QByteArray utf8, const std::vector<apertium::Mode>& route,
+    QString translate_through(const QByteArray& utf8, const std::vector<apertium::Mode>& route,
                               bool marks = false);
 
     EmbeddedApertiumSettings m_settings;
