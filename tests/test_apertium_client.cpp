@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "canned_server.h"
 #include "client_factory.h"
+#include "line_layout.h"
 #include "translation_outcome.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
-#include <QTcpServer>
 #include <QTest>
 #include <QUrlQuery>
 #include <algorithm>
@@ -14,18 +13,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// The layout of each line: its indentation, whether it has content, and its trailing blanks.
-QStringList layout_of(const QString& text) {
-    static const QRegularExpression line_shape(u"^(\\s*)(\\S?).*?(\\s*)$"_s);
-    QStringList shapes;
-    for (const QString& line : text.split(u'\n')) {
-        const auto match = line_shape.match(line);
-        shapes.append(match.captured(1) + (match.captured(2).isEmpty() ? u"|"_s : u"x"_s) +
-                      match.captured(3));
-    }
-    return shapes;
-}
 
 // The tests that need a real APY server; the others play one, and run without.
 #define REQUIRE_SERVER() \
@@ -89,6 +76,7 @@ private slots:
                           R"({"sourceLanguage":"cat","targetLanguage":"spa"},)"
                           R"({"sourceLanguage":"spa","targetLanguage":"eng"}]})"_ba);
         });
+        QVERIFY(server.isListening());
         auto client = apertium(server.url());
         const QString into_german =
             failure_of(*client, u"The cat is black and the house is big."_s, u"de"_s);
@@ -103,7 +91,8 @@ private slots:
     }
 
     void nothing_to_translate_asks_nothing() {
-        const QUrl url = unreachable();
+        const QUrl url = closed_port_url();
+        QVERIFY(url.isValid());
         auto client = apertium(url);
         for (const QString& text : {QString(), u" \n\n\t "_s, u"12 345\n"_s}) {
             QCOMPARE(translate_or_fail(*client, text, u"es"_s), text);
@@ -147,12 +136,15 @@ private slots:
     }
 
     void unknown_target_is_refused() {
-        auto client = apertium(unreachable());
+        const QUrl url = closed_port_url();
+        QVERIFY(url.isValid());
+        auto client = apertium(url);
         QVERIFY(failure_of(*client, u"Hello"_s, u"klingon"_s).contains(u"klingon"_s));
     }
 
     void unreachable_service_is_named() {
-        const QUrl url = unreachable();
+        const QUrl url = closed_port_url();
+        QVERIFY(url.isValid());
         auto client = apertium(url);
         const QString failure = failure_of(*client, u"The cat is black."_s, u"es"_s);
         QVERIFY2(failure.contains(url.authority()) && failure.contains(u"refused"_s),
@@ -169,6 +161,7 @@ private slots:
                     ? R"({"responseData":[{"sourceLanguage":"eng","targetLanguage":"spa"}]})"_ba
                     : R"({"responseData":{"translatedText":" Uno "}})"_ba);
         });
+        QVERIFY(server.isListening());
         auto client = apertium(server.url());
         QCOMPARE(translate_or_fail(*client, u"\n  The cat is black.\n\nThe dog is white.  \n"_s,
                                    u"es"_s),
@@ -196,6 +189,7 @@ private slots:
                                                      QJsonObject{{u"translatedText"_s, q}}}})
                               .toJson(QJsonDocument::Compact));
         });
+        QVERIFY(server.isListening());
         QString text;
         for (int line = 0; line < 400; ++line)
             text += u"Línea %1: el niño pequeño comió una manzana y después durmió.\n"_s.arg(line);
@@ -205,12 +199,6 @@ private slots:
     }
 
 private:
-    static QUrl unreachable() {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost);
-        return QUrl(u"http://127.0.0.1:%1"_s.arg(probe.serverPort()));  // closed again on return
-    }
-
     static std::unique_ptr<TranslationClient> apertium(const QUrl& url,
                                                        PiecewiseSettings tuning = {}) {
         return create_translation_client({u"apertium"_s, url, {}, {}, std::move(tuning)});

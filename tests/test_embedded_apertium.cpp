@@ -57,16 +57,23 @@ public:
     QString path() const { return m_dir.path(); }
     QString file(const QString& name) const { return m_dir.filePath(name); }
 
-    void copy_installed(const QString& mode) {
-        QVERIFY(QFile::copy(installed_data + u"/modes/"_s + mode + u".mode"_s,
-                            m_dir.filePath(u"modes/"_s + mode + u".mode"_s)));
+    // These two return false when a file could not be made: call them inside QVERIFY.
+    [[nodiscard]] bool copy_installed(const QString& mode) {
+        const QString installed = installed_data + u"/modes/"_s + mode + u".mode"_s;
+        if (QFile::copy(installed, m_dir.filePath(u"modes/"_s + mode + u".mode"_s))) return true;
+        qWarning("Could not copy %s", qPrintable(installed));
+        return false;
     }
     // A pair whose pipeline is one shell script.
-    void add_script_pair(const QString& mode, const QByteArray& script) {
+    [[nodiscard]] bool add_script_pair(const QString& mode, const QByteArray& script) {
         const QString path = m_dir.filePath(mode + u".sh"_s);
-        write_file(path, "#!/bin/sh\n" + script + "\n");
-        QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner);
-        write_file(m_dir.filePath(u"modes/"_s + mode + u".mode"_s), "'" + path.toUtf8() + "'\n");
+        if (!write_file(path, "#!/bin/sh\n" + script + "\n")) return false;
+        if (!QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner)) {
+            qWarning("Could not make %s executable", qPrintable(path));
+            return false;
+        }
+        return write_file(m_dir.filePath(u"modes/"_s + mode + u".mode"_s),
+                          "'" + path.toUtf8() + "'\n");
     }
 
 private:
@@ -165,7 +172,7 @@ private slots:
                  "the French-Spanish pair is missing; scripts/install-deps installs it");
         DataFolder data;  // no pair from French into English, whatever else is installed
         for (const QString& mode : {u"fr-es"_s, u"spa-eng"_s, u"eng-spa"_s})
-            data.copy_installed(mode);
+            QVERIFY(data.copy_installed(mode));
         const QString text = u"Le chat est sur la table. Nous mangeons du pain avec mon frère.\n"_s;
         const QString through_spanish =
             apertium_command(u"spa-eng"_s, apertium_command(u"fr-es"_s, text));
@@ -200,7 +207,7 @@ private slots:
         DataFolder data;
         for (const QString& mode : {u"eng-spa"_s, u"spa-eng"_s, u"eng-cat"_s, u"cat-eng"_s,
                                     u"spa-cat"_s, u"cat-spa"_s, u"fr-es"_s, u"es-fr"_s}) {
-            data.copy_installed(mode);
+            QVERIFY(data.copy_installed(mode));
         }
         EmbeddedApertiumSettings settings = in_folder(data);
         settings.base_time_limit = std::chrono::seconds(60);
@@ -210,7 +217,7 @@ private slots:
     void a_missing_route_names_what_reaches_the_target() {
         DataFolder data;
         for (const QString& mode : {u"fr-es"_s, u"spa-eng"_s, u"eng-spa"_s})
-            data.copy_installed(mode);
+            QVERIFY(data.copy_installed(mode));
         auto client = embedded(in_folder(data));
         const QString into_german =
             failure_of(*client, u"The cat is black and the house is big."_s, u"de"_s);
@@ -249,7 +256,7 @@ private slots:
         QFETCH(QByteArray, script);
         QFETCH(QStringList, described_by);
         DataFolder data;
-        data.add_script_pair(u"eng-deu"_s, script);
+        QVERIFY(data.add_script_pair(u"eng-deu"_s, script));
         auto client = embedded(in_folder(data));
         const QString failure =
             failure_of(*client, u"The cat is black and we have a house."_s, u"de"_s);
@@ -260,7 +267,8 @@ private slots:
 
     void a_program_that_is_not_there_is_named() {
         DataFolder data;
-        write_file(data.file(u"modes/eng-deu.mode"_s), "no-such-apertium-program -x 'file'\n");
+        QVERIFY(
+            write_file(data.file(u"modes/eng-deu.mode"_s), "no-such-apertium-program -x 'file'\n"));
         const QString failure = failure_of(*embedded(in_folder(data)),
                                            u"The cat is black and we have a house."_s, u"de"_s);
         QVERIFY2(failure.contains(u"Could not start no-such-apertium-program of the eng-deu"_s),
@@ -269,8 +277,8 @@ private slots:
 
     void shell_syntax_in_a_mode_is_never_run() {
         DataFolder data;
-        write_file(data.file(u"modes/eng-deu.mode"_s),
-                   "cat; touch '" + data.file(u"ran"_s).toUtf8() + "'\n");
+        QVERIFY(write_file(data.file(u"modes/eng-deu.mode"_s),
+                           "cat; touch '" + data.file(u"ran"_s).toUtf8() + "'\n"));
         const QString failure = failure_of(*embedded(in_folder(data)),
                                            u"The cat is black and we have a house."_s, u"de"_s);
         QVERIFY2(failure.contains(u"more than a pipeline"_s), qPrintable(failure));
@@ -280,9 +288,9 @@ private slots:
     void a_failed_pipeline_is_started_afresh() {
         DataFolder data;
         // Fails on its first start only; cat passes the stream through, NULs included.
-        data.add_script_pair(
+        QVERIFY(data.add_script_pair(
             u"eng-deu"_s, "if [ ! -e '" + data.file(u"started"_s).toUtf8() + "' ]; then touch '" +
-                              data.file(u"started"_s).toUtf8() + "'; exit 1; fi\nexec cat");
+                              data.file(u"started"_s).toUtf8() + "'; exit 1; fi\nexec cat"));
         auto client = embedded(in_folder(data));
         const QString text = u"The cat is black and we have a house.\n"_s;
         QVERIFY(failure_of(*client, text, u"de"_s).contains(u"exit code 1"_s));
@@ -291,8 +299,8 @@ private slots:
 
     void texts_of_any_size_go_through_whole_and_in_order() {
         DataFolder data;
-        data.add_script_pair(u"eng-deu"_s,
-                             "echo $$ >> '" + data.file(u"started"_s).toUtf8() + "'\nexec cat");
+        QVERIFY(data.add_script_pair(
+            u"eng-deu"_s, "echo $$ >> '" + data.file(u"started"_s).toUtf8() + "'\nexec cat"));
         EmbeddedApertiumSettings settings = in_folder(data);
         settings.pipelines_per_pair = settings.pipelines_for_long_texts = 3;
         settings.max_section_bytes = 64 * 1024;
@@ -311,7 +319,7 @@ private slots:
 
     void no_program_outlives_the_client() {
         DataFolder data;
-        data.add_script_pair(u"eng-deu"_s, "exec cat");
+        QVERIFY(data.add_script_pair(u"eng-deu"_s, "exec cat"));
         {
             auto client = embedded(in_folder(data));
             QVERIFY(!translate_or_fail(*client, u"The cat is black."_s, u"de"_s)
@@ -325,7 +333,7 @@ private slots:
         // A copy of this test in a process that starts a pipeline and is killed.
         DataFolder data;
         const QByteArray marker = "stays-warm-" + QByteArray::number(getpid());
-        data.add_script_pair(u"eng-deu"_s, "exec cat # " + marker);
+        QVERIFY(data.add_script_pair(u"eng-deu"_s, "exec cat # " + marker));
         QProcess victim;
         victim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

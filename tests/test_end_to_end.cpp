@@ -4,7 +4,6 @@
 #include "file_translator.h"
 #include "modal_dialogs.h"
 
-#include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -40,9 +39,9 @@ private slots:
 
         QTemporaryDir in;
         QTemporaryDir out;
-        write_file(in.filePath(u"a.txt"_s),
-                   "The cat is black.\r\n\r\n  My sister has a red car.\r\n"_ba);
-        write_file(in.filePath(u"b.txt"_s), "We eat bread and cheese."_ba);
+        QVERIFY(write_file(in.filePath(u"a.txt"_s),
+                           "The cat is black.\r\n\r\n  My sister has a red car.\r\n"_ba));
+        QVERIFY(write_file(in.filePath(u"b.txt"_s), "We eat bread and cheese."_ba));
 
         QWidget window;
         FileTranslator app(window, create_translation_client());

@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "client_factory.h"
 #include "engines/deepl.h"
 #include "engines/google.h"
 #include "engines/libretranslate.h"
-#include "service_stubs.h"
+#include "stubbed_service.h"
+#include "translation_outcome.h"
 
-#include <QTcpServer>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -15,93 +14,170 @@ namespace {
 
 const QString& key = stub_key;
 
+// A silent service is given up after 0.3 seconds.
+const auto fast = fast_tuning(300ms);
+
+// What the service does when asked to translate.
+struct Answer {
+    enum Kind { Translates, Canned, NothingListens } kind = Translates;
+    CannedAnswer canned;
+};
+
+Answer canned(CannedAnswer answer) {
+    return {Answer::Canned, std::move(answer)};
+}
+
 }  // namespace
 
+// What every engine does with a working service: the stubs translate into capitals.
 class TestEngines : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() {
-        QFETCH_GLOBAL(QString, engine);
-        m_stub.emplace(engine);
-        m_server.emplace([this](const CannedRequest& request) { return m_stub->answer(request); });
-    }
-    void cleanup() {
-        QVERIFY2(m_stub->problems.isEmpty(), qPrintable(m_stub->problems.join(u", "_s)));
-        m_server.reset();
-        m_stub.reset();
-    }
-
     void initTestCase_data() {
         QTest::addColumn<QString>("engine");
         QTest::newRow("libretranslate") << u"libretranslate"_s;
         QTest::newRow("deepl") << u"deepl"_s;
         QTest::newRow("google") << u"google"_s;
     }
+    void init() {
+        QFETCH_GLOBAL(QString, engine);
+        QVERIFY(m_service.start(engine));
+    }
+    void cleanup() {
+        const QStringList problems = m_service.stop();
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u", "_s)));
+    }
 
     void many_pieces_come_back_in_place() {
-        PiecewiseSettings tuning = fast();
+        auto tuning = fast;
         // LibreTranslate's own limit (60 characters here) cuts its pieces.
-        if (m_stub->engine != "libretranslate"_L1) tuning.max_piece_chars = 40;
-        const auto client = client_for(tuning);
+        if (m_service.engine() != "libretranslate"_L1) tuning.max_piece_chars = 40;
+        const auto client = m_service.client(tuning);
         QString text = u"\n  Title of the text\n\n"_s;
         for (int line = 0; line < 300; ++line)
             text += QString(line % 4, u'\t') + u"line %1 of the text.  \n"_s.arg(line);
-        QCOMPARE(translate(*client, text, u"es"_s), text.toUpper());
-        if (m_stub->engine != "libretranslate"_L1) {
+        QCOMPARE(translate_or_fail(*client, text, u"es"_s), text.toUpper());
+        if (m_service.engine() != "libretranslate"_L1) {
             // Several pieces go in one request, within the service's limits.
-            QVERIFY(*std::max_element(m_stub->batch_sizes.begin(), m_stub->batch_sizes.end()) > 1);
+            const QList<qsizetype>& batches = m_service.stub().batch_sizes;
+            QVERIFY(*std::max_element(batches.begin(), batches.end()) > 1);
         }
     }
 
-    void the_services_words_reach_the_description() {
-        const QString words = u"Target language zz is not supported"_s;
-        m_stub->instead = [&](int) {
-            return error_answer(m_stub->engine, "400 Bad Request", words);
-        };
-        const auto client = client_for(fast());
-        const QString told = translate(*client, u"Hello there."_s, u"es"_s);
-        QVERIFY2(told.contains(words) && told.contains(m_server->url().authority()),
-                 qPrintable(told));
-    }
-
     void busy_service_is_tried_again() {
-        m_stub->instead = [this](int translation) -> std::optional<CannedAnswer> {
+        m_service.stub().instead = [this](int translation) -> std::optional<CannedAnswer> {
             if (translation > 2) return std::nullopt;
-            return error_answer(m_stub->engine, "429 Too Many Requests",
+            return error_answer(m_service.engine(), "429 Too Many Requests",
                                 u"Slowdown: too many requests"_s, "Retry-After: 0\r\n");
         };
-        const auto client = client_for(fast());
-        QCOMPARE(translate(*client, u"Hello there."_s, u"es"_s), u"HELLO THERE."_s);
-        QCOMPARE(m_stub->translation_requests, 3);
+        const auto client = m_service.client(fast);
+        QCOMPARE(translate_or_fail(*client, u"Hello there."_s, u"es"_s), u"HELLO THERE."_s);
+        QCOMPARE(m_service.stub().translation_requests, 3);
     }
 
-    void busy_service_that_stays_busy() {
-        m_stub->instead = [this](int) {
-            return error_answer(m_stub->engine, "429 Too Many Requests",
-                                u"Slowdown: too many requests"_s);
-        };
-        const auto client = client_for(fast());
-        const QString told = translate(*client, u"Hello there."_s, u"es"_s);
-        QVERIFY2(told.contains(u"Slowdown: too many requests"_s), qPrintable(told));
-        QCOMPARE(m_stub->translation_requests, 1 + fast().http.max_retries);
+    void targets_in_the_services_own_spelling() {
+        const auto client = m_service.client(fast);
+        QCOMPARE(translate_or_fail(*client, u"Hello."_s, u"zh-cn"_s), u"HELLO."_s);
+        QCOMPARE(translate_or_fail(*client, u"Hello."_s, u"english"_s), u"HELLO."_s);
+        const QJsonObject body = json_of(m_service.stub().requests.last().body);
+        const QString sent =
+            (body["target"_L1].isString() ? body["target"_L1] : body["target_lang"_L1]).toString();
+        QCOMPARE(sent, m_service.engine() == "deepl"_L1 ? u"EN-US"_s : u"en"_s);
     }
 
-    void quota_is_told_as_a_quota_data() {
+private:
+    StubbedService m_service;
+};
+
+// What a service answers, or does not, and what the description of the failure says.
+class TestEngineFailures : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() {
+        const QStringList problems = m_service.stop();
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u", "_s)));
+    }
+
+    void description_of_the_failure_data() {
         QTest::addColumn<QString>("engine");
-        QTest::addColumn<QByteArray>("status");
-        QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<QString>("told");
-        QTest::addColumn<QString>("not_told");
+        QTest::addColumn<Answer>("answer");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("api_key");
+        QTest::addColumn<QString>("opening");       // %1: the address the client was given
+        QTest::addColumn<QStringList>("told");      // each in the description
+        QTest::addColumn<QStringList>("not_told");  // none in it
+        QTest::addColumn<int>("tries");             // requests to translate it saw; -1: any
+
+        const QString slowdown = u"Slowdown: too many requests"_s;
+        const QString not_supported = u"Target language zz is not supported"_s;
+        const QString start_it =
+            u"Start the service there, or set FILE_TRANSLATOR_URL to the address of a running "
+            "one (see “Settings” in the README)."_s;
+        const QString network = u"Check the network connection."_s;
+        const QString set_the_key =
+            u"set FILE_TRANSLATOR_API_KEY to your key (see “Settings” in the README)."_s;
+        const QString es = u"es"_s;
+        const Answer translates;
+        const Answer nothing_listens{Answer::NothingListens, {}};
+        const QStringList nothing;
+        const int any = -1;
+
+        const QList<std::pair<QString, QString>> services{
+            {u"libretranslate"_s, u"LibreTranslate"_s},
+            {u"deepl"_s, u"DeepL"_s},
+            {u"google"_s, u"Google Cloud Translation"_s}};
+        for (const auto& [engine, name] : services) {
+            const auto row = [&](const char* what) -> QTestData& {
+                return QTest::addRow("%s: %s", qPrintable(engine), what) << engine;
+            };
+            const QString at = name + u" at %1"_s;
+            row("its own words") << canned(error_answer(engine, "400 Bad Request", not_supported))
+                                 << es << key << at << QStringList{not_supported} << nothing << any;
+            row("busy all along") << canned(error_answer(engine, "429 Too Many Requests", slowdown))
+                                  << es << key << at << QStringList{slowdown} << nothing
+                                  << 1 + fast.http.max_retries;
+            row("the key in its words")
+                << canned(error_answer(engine, "403 Forbidden", u"Invalid API key "_s + key)) << es
+                << key << at << QStringList{u"Invalid API key"_s} << QStringList{key} << any;
+            row("silent") << canned({{}, CannedAnswer::Never}) << es << key << at
+                          << QStringList{u"did not answer within 0.3 seconds"_s} << nothing << any;
+            row("a target it does not offer")
+                << translates << u"cy"_s << key << at << QStringList{u"does not offer Welsh (cy)"_s}
+                << nothing << 0;
+            if (engine == "libretranslate"_L1) {
+                // One's own server, so it is the one to start.
+                row("nothing listens") << nothing_listens << es << key << u"Could not reach "_s + at
+                                       << QStringList{start_it} << QStringList{network} << any;
+            } else {
+                row("nothing listens")
+                    << nothing_listens << es << key << u"Could not reach "_s + at
+                    << QStringList{network} << QStringList{u"FILE_TRANSLATOR_URL"_s} << any;
+                // A LibreTranslate server of one's own needs no key; these services do.
+                row("no key") << translates << es << QString() << at << QStringList{set_the_key}
+                              << nothing << 0;
+            }
+        }
+        QTest::newRow("apertium: nothing listens")
+            << u"apertium"_s << nothing_listens << es << key
+            << u"Could not reach the translation service at %1"_s << QStringList{start_it}
+            << QStringList{network} << any;
+
         const QString quota = u"a quota of this API key is used up"_s;
         const QString bad_key = u"refused the API key"_s;
-        QTest::newRow("DeepL 456") << u"deepl"_s << "456 Quota Exceeded"_ba
-                                   << "{\"message\":\"Quota exceeded\"}"_ba
-                                   << u"the quota of this API key is used up"_s << bad_key;
+        QTest::newRow("deepl: 456")
+            << u"deepl"_s
+            << canned(CannedAnswer::http("456 Quota Exceeded", "{\"message\":\"Quota exceeded\"}"))
+            << es << key << u"DeepL at %1"_s
+            << QStringList{u"the quota of this API key is used up"_s} << QStringList{bad_key}
+            << any;
         const auto google = [&](const char* name, const QByteArray& status, const QByteArray& error,
                                 const QString& told, const QString& not_told) {
-            QTest::newRow(name) << u"google"_s << status << "{\"error\":{" + error + "}}" << told
-                                << not_told;
+            QTest::addRow("google: %s", name)
+                << u"google"_s << canned(CannedAnswer::http(status, "{\"error\":{" + error + "}}"))
+                << es << key << u"Google Cloud Translation at %1"_s << QStringList{told}
+                << QStringList{not_told} << any;
         };
         google("user rate limit", "403 Forbidden",
                "\"code\":403,\"message\":\"User Rate Limit Exceeded\",\"errors\":[{\"message\":"
@@ -129,19 +205,36 @@ private slots:
                "\"PERMISSION_DENIED\",\"errors\":[{\"reason\":\"forbidden\"}]",
                bad_key, u"quota"_s);
     }
-    void quota_is_told_as_a_quota() {
+    void description_of_the_failure() {
         QFETCH(QString, engine);
-        QFETCH(QByteArray, status);
-        QFETCH(QByteArray, body);
-        QFETCH(QString, told);
-        QFETCH(QString, not_told);
-        if (m_stub->engine != engine) QSKIP("another service's answer");
-        m_stub->instead = [&](int) { return CannedAnswer::http(status, body); };
-        const auto client = client_for(fast());
-        const QString description = translate(*client, u"Hello there."_s, u"es"_s);
-        QVERIFY2(description.contains(told) && !description.contains(not_told) &&
-                     description.contains(m_server->url().authority()),
-                 qPrintable(description));
+        QFETCH(Answer, answer);
+        QFETCH(QString, target);
+        QFETCH(QString, api_key);
+        QFETCH(QString, opening);
+        QFETCH(QStringList, told);
+        QFETCH(QStringList, not_told);
+        QFETCH(int, tries);
+        QVERIFY(m_service.start(engine));
+        QUrl address = m_service.url();
+        if (answer.kind == Answer::NothingListens) {
+            address = closed_port_url();
+            QVERIFY(address.isValid());
+        }
+        if (answer.kind == Answer::Canned)
+            m_service.stub().instead = [canned = answer.canned](int) { return canned; };
+
+        const QString description =
+            failure_of(*m_service.client(address, fast, api_key),
+                       u"Hello there, this is a short English text."_s, target);
+        // Whatever went wrong, the description says first which service at which address.
+        QVERIFY2(description.startsWith(opening.arg(address.toString())), qPrintable(description));
+        for (const QString& words : told)
+            QVERIFY2(description.contains(words), qPrintable(description));
+        for (const QString& words : not_told)
+            QVERIFY2(!description.contains(words), qPrintable(description));
+        if (tries >= 0) QCOMPARE(m_service.stub().translation_requests, tries);
+        // Without a key nothing is asked at all, not even which targets are offered.
+        if (api_key.isEmpty()) QVERIFY(m_service.stub().requests.isEmpty());
     }
 
     void libretranslate_without_its_settings_data() {
@@ -158,88 +251,19 @@ private slots:
     }
     void libretranslate_without_its_settings() {
         QFETCH(CannedAnswer, settings);
-        if (m_stub->engine != "libretranslate"_L1) QSKIP("only LibreTranslate is asked for them");
-        m_stub->settings_instead = settings;
-        const auto client = client_for(fast());
+        QVERIFY(m_service.start(u"libretranslate"_s));
+        m_service.stub().settings_instead = settings;
+        const auto client = m_service.client(fast);
         QString text;
         for (int line = 0; line < 5; ++line)
             text += u"Line %1 of a text longer than sixty.\n"_s.arg(line);
-        QCOMPARE(translate(*client, text, u"es"_s), text.toUpper());
+        QCOMPARE(translate_or_fail(*client, text, u"es"_s), text.toUpper());
         // In one piece: the usual limit, not the stub's 60 characters.
-        QCOMPARE(m_stub->translation_requests, 1);
-    }
-
-    void silent_service_times_out() {
-        m_stub->instead = [](int) { return CannedAnswer{{}, CannedAnswer::Never}; };
-        const auto client = client_for(fast());
-        const QString told = translate(*client, u"Hello there."_s, u"es"_s);
-        QVERIFY2(told.contains(u"did not answer within 0.3 seconds"_s), qPrintable(told));
-    }
-
-    void target_the_service_does_not_offer() {
-        const auto client = client_for(fast());
-        const QString told = translate(*client, u"Hello there."_s, u"cy"_s);
-        QVERIFY2(told.contains(u"does not offer Welsh (cy)"_s) &&
-                     told.contains(m_server->url().authority()),
-                 qPrintable(told));
-        QCOMPARE(m_stub->translation_requests, 0);
-    }
-
-    void targets_in_the_services_own_spelling() {
-        const auto client = client_for(fast());
-        QCOMPARE(translate(*client, u"Hello."_s, u"zh-cn"_s), u"HELLO."_s);
-        QCOMPARE(translate(*client, u"Hello."_s, u"english"_s), u"HELLO."_s);
-        const CannedRequest& last = m_stub->requests.last();
-        const QJsonObject body = json_of(last.body);
-        const QString sent =
-            (body["target"_L1].isString() ? body["target"_L1] : body["target_lang"_L1]).toString();
-        QCOMPARE(sent, m_stub->engine == "deepl"_L1 ? u"EN-US"_s : u"en"_s);
-    }
-
-    void the_key_is_never_told() {
-        m_stub->instead = [this](int) {
-            return error_answer(m_stub->engine, "403 Forbidden", u"Invalid API key "_s + key);
-        };
-        const auto client = client_for(fast());
-        const QString told = translate(*client, u"Hello there."_s, u"es"_s);
-        QVERIFY2(!told.contains(key) && told.contains(u"Invalid API key"_s), qPrintable(told));
-    }
-
-    void missing_key() {
-        if (m_stub->engine == "libretranslate"_L1)
-            QSKIP("a LibreTranslate server of one's own needs no key");
-        const auto client =
-            create_translation_client({m_stub->engine, m_server->url(), {}, {}, fast()});
-        const QString told = translate(*client, u"Hello there."_s, u"es"_s);
-        QVERIFY2(told.contains(
-                     u"set FILE_TRANSLATOR_API_KEY to your key (see “Settings” in the README)."_s),
-                 qPrintable(told));
-        QVERIFY(m_stub->requests.isEmpty());
+        QCOMPARE(m_service.stub().translation_requests, 1);
     }
 
 private:
-    static PiecewiseSettings fast() {
-        PiecewiseSettings tuning;
-        tuning.http.idle_timeout = 300ms;
-        tuning.http.first_retry_wait = 10ms;
-        tuning.http.max_retry_wait = 50ms;
-        return tuning;
-    }
-    std::unique_ptr<TranslationClient> client_for(PiecewiseSettings tuning) {
-        return create_translation_client(
-            {m_stub->engine, m_server->url(), key, {}, std::move(tuning)});
-    }
-    static QString translate(TranslationClient& client, const QString& text,
-                             const QString& target) {
-        try {
-            return client.translate(text, target);
-        } catch (const TranslationFailure& failure) {
-            return u"FAILED: "_s + failure.description();
-        }
-    }
-
-    std::optional<ServiceStub> m_stub;
-    std::optional<CannedServer> m_server;
+    StubbedService m_service;
 };
 
 // Settings that need no service to check.
@@ -255,59 +279,24 @@ private slots:
         QVERIFY(LibreTranslateService(QUrl(), {}).name().contains(u"127.0.0.1:5000"_s));
         QVERIFY(GoogleService(QUrl(), key).name().contains(u"translation.googleapis.com"_s));
     }
-    void unreachable_service_data() {
-        QTest::addColumn<QString>("engine");
-        QTest::addColumn<QString>("told");
-        QTest::addColumn<QString>("not_told");
-        const QString start_it =
-            u"Start the service there, or set FILE_TRANSLATOR_URL to the address of a running "
-            "one (see “Settings” in the README)."_s;
-        const QString network = u"Check the network connection."_s;
-        QTest::newRow("Apertium") << u"apertium"_s << start_it << network;
-        QTest::newRow("LibreTranslate") << u"libretranslate"_s << start_it << network;
-        QTest::newRow("DeepL") << u"deepl"_s << network << u"FILE_TRANSLATOR_URL"_s;
-        QTest::newRow("Google") << u"google"_s << network << u"FILE_TRANSLATOR_URL"_s;
-    }
-    void unreachable_service() {
-        QFETCH(QString, engine);
-        QFETCH(QString, told);
-        QFETCH(QString, not_told);
-        QTcpServer closed;  // a port that was just free, on which nothing listens any more
-        QVERIFY(closed.listen(QHostAddress::LocalHost));
-        ClientSettings settings;
-        settings.engine = engine;
-        settings.endpoint = QUrl(u"http://127.0.0.1:%1"_s.arg(closed.serverPort()));
-        settings.api_key = key;
-        closed.close();
-        const auto client = create_translation_client(settings);
-        try {
-            client->translate(u"Hello there, this is a short English text."_s, u"es"_s);
-            QFAIL("no failure");
-        } catch (const TranslationFailure& failure) {
-            const QString& description = failure.description();
-            QVERIFY2(description.startsWith(u"Could not reach"_s) &&
-                         description.contains(settings.endpoint.authority()) &&
-                         description.contains(told) && !description.contains(not_told),
-                     qPrintable(description));
-        }
-    }
     void unknown_engine_fails_at_the_first_translation() {
-        const auto client = create_translation_client({u"babelfish"_s, {}, {}, {}, {}});
-        try {
-            client->translate(u"Hello"_s, u"es"_s);
-            QFAIL("no failure");
-        } catch (const TranslationFailure& failure) {
-            QVERIFY(failure.description().contains(u"babelfish"_s));
-            QVERIFY(failure.description().contains(u"FILE_TRANSLATOR_ENGINE"_s));
-        }
+        ClientSettings settings;
+        settings.engine = u"babelfish"_s;
+        const auto client = create_translation_client(settings);
+        const QString told = failure_of(*client, u"Hello"_s, u"es"_s);
+        QVERIFY2(told.startsWith(u"FILE_TRANSLATOR_ENGINE is “babelfish”"_s) &&
+                     told.contains(u"Set it to apertium, libretranslate, deepl or google"_s),
+                 qPrintable(told));
     }
 };
 
 int main(int argc, char* argv[]) {
     QCoreApplication application(argc, argv);
     TestEngines engines;
+    TestEngineFailures failures;
     TestEngineSettings settings;
-    return QTest::qExec(&engines, argc, argv) | QTest::qExec(&settings, argc, argv);
+    return QTest::qExec(&engines, argc, argv) | QTest::qExec(&failures, argc, argv) |
+           QTest::qExec(&settings, argc, argv);
 }
 
 #include "test_engines.moc"

@@ -5,7 +5,6 @@
 #include "translation_run.h"
 
 #include <QDir>
-#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -31,10 +30,13 @@ private slots:
 
     void full_file_system_keeps_earlier_outputs_and_leaves_no_scrap() {
         const QString small = mount_small_file_system(u"rw"_s);
-        if (small.isEmpty()) return;  // skipped
-        const QStringList inputs{input(u"a.txt"_s, "short"_ba), input(u"b.txt"_s, "long"_ba),
-                                 input(u"c.txt"_s, "short"_ba)};
-        write_file(small + u"/b.txt"_s, "older b"_ba);
+        if (small.isEmpty()) return;  // skipped or failed
+        const QStringList inputs{m_dir->filePath(u"a.txt"_s), m_dir->filePath(u"b.txt"_s),
+                                 m_dir->filePath(u"c.txt"_s)};
+        QVERIFY(write_file(inputs[0], "short"_ba));
+        QVERIFY(write_file(inputs[1], "long"_ba));
+        QVERIFY(write_file(inputs[2], "short"_ba));
+        QVERIFY(write_file(small + u"/b.txt"_s, "older b"_ba));
         m_client.answer = [](const QString& text) {
             return text == "long"_L1 ? QString(200 * 1024, u'x') : text.toUpper();
         };
@@ -48,10 +50,10 @@ private slots:
 
     void full_file_system_in_the_inputs_folder_keeps_every_input() {
         const QString small = mount_small_file_system(u"rw"_s);
-        if (small.isEmpty()) return;  // skipped
+        if (small.isEmpty()) return;  // skipped or failed
         QStringList inputs;
         for (const QString& name : {u"a.txt"_s, u"b.txt"_s, u"c.txt"_s}) {
-            write_file(small + u'/' + name, name.toUtf8());
+            QVERIFY(write_file(small + u'/' + name, name.toUtf8()));
             inputs.append(small + u'/' + name);
         }
         m_client.answer = [](const QString& text) {
@@ -67,8 +69,10 @@ private slots:
 
     void read_only_file_system() {
         const QString read_only = mount_small_file_system(u"ro"_s);
-        if (read_only.isEmpty()) return;  // skipped
-        run_translation({u"es"_s, {input(u"a.txt"_s, "text"_ba)}, read_only}, m_client, m_dialogs);
+        if (read_only.isEmpty()) return;  // skipped or failed
+        const QString input = m_dir->filePath(u"a.txt"_s);
+        QVERIFY(write_file(input, "text"_ba));
+        run_translation({u"es"_s, {input}, read_only}, m_client, m_dialogs);
         expect_file_error_naming(read_only + u"/a.txt"_s);
     }
 
@@ -76,7 +80,8 @@ private slots:
         QByteArray line =
             "The quick brown fox jumps over the lazy dog, \xc3\xa9t\xc3\xa9 \xe2\x82\xac.\n"_ba;
         QByteArray content = line.repeated(100 * 1024 * 1024 / line.size() + 1);
-        const QString path = input(u"huge.txt"_s, content);
+        const QString path = m_dir->filePath(u"huge.txt"_s);
+        QVERIFY(write_file(path, content));
         m_client.answer = [](const QString& text) { return text; };
         QVERIFY(QDir(m_dir->path()).mkpath(u"out"_s));
         run_translation({u"es"_s, {path}, m_dir->filePath(u"out"_s)}, m_client, m_dialogs);
@@ -87,9 +92,13 @@ private slots:
 
 private:
     // A 64 KB tmpfs inside the test folder, mounted rw or ro; skips where mounting is not allowed.
+    // Empty when it skipped or failed the test, which the caller then ends.
     QString mount_small_file_system(const QString& mode) {
         const QString point = m_dir->filePath(u"small"_s);
-        QDir().mkpath(point);
+        if (!QDir().mkpath(point)) {
+            QTest::qFail("could not make the mount point", __FILE__, __LINE__);
+            return {};
+        }
         QProcess mount;
         mount.start(u"mount"_s,
                     {u"-t"_s, u"tmpfs"_s, u"-o"_s, u"size=64k,"_s + mode, u"tmpfs"_s, point});
@@ -112,11 +121,6 @@ private:
         QCOMPARE(m_dialogs.boxes[0].title, u"File Error"_s);
         QVERIFY2(m_dialogs.boxes[0].text.contains(QDir::toNativeSeparators(path)),
                  qPrintable(m_dialogs.boxes[0].text));
-    }
-    QString input(const QString& name, const QByteArray& bytes) {
-        const QString path = m_dir->filePath(name);
-        write_file(path, bytes);
-        return path;
     }
 
     std::optional<QTemporaryDir> m_dir;

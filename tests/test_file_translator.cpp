@@ -168,7 +168,7 @@ private slots:
         QFETCH(bool, output_folder_exists);
         QFETCH(QString, title);
         QFETCH(int, translated);
-        ready_to_translate();
+        QVERIFY(ready_to_translate());
         m_app->language_entry->setText(language);
         if (!output_folder_exists) QVERIFY(QDir(m_app->output_folder).removeRecursively());
         m_client->fail_marker = fail_marker;
@@ -217,7 +217,7 @@ private slots:
         QFETCH(Press, close);
         QFETCH(QString, fail_marker);
         QFETCH(QString, title);
-        ready_to_translate();
+        QVERIFY(ready_to_translate());
         m_client->fail_marker = fail_marker;
         m_client->answer = [&](const QString& text) {
             press(std::exchange(close, Press::Nothing));
@@ -265,7 +265,7 @@ private slots:
         QFETCH(Press, again);
         QFETCH(bool, on_translate);
         QFETCH(int, box_open_ms);
-        ready_to_translate();
+        QVERIFY(ready_to_translate());
         const QStringList chosen = m_app->input_files;
         m_dialogs->next_input_files = {u"/elsewhere/other.txt"_s};
         QWidget* target = on_translate ? static_cast<QWidget*>(m_app->translate_button)
@@ -301,10 +301,8 @@ private slots:
     // The toolkit's own choosers and boxes, driven as a user would.
     void real_file_chooser() {
         QTemporaryDir dir;
-        for (const char* name : {"one.txt", "two.txt", "other.md"}) {
-            QFile file(dir.filePath(QString::fromLatin1(name)));
-            QVERIFY(file.open(QIODevice::WriteOnly));
-        }
+        for (const char* name : {"one.txt", "two.txt", "other.md"})
+            QVERIFY(write_file(dir.filePath(QString::fromLatin1(name)), {}));
         QtDialogs dialogs(&*m_window);
         bool answered = false;
         when_modal_shows([&](QWidget* modal) {
@@ -375,19 +373,24 @@ private slots:
     }
 
 private:
-    // Two files chosen, an output folder chosen and a target typed in.
-    void ready_to_translate() {
+    // Two files chosen, an output folder chosen and a target typed in; false when the files
+    // could not be made, so call it as QVERIFY(ready_to_translate()).
+    [[nodiscard]] bool ready_to_translate() {
         m_dir.emplace();
-        QVERIFY(m_dir->isValid());
-        QVERIFY(QDir(m_dir->path()).mkpath(u"out"_s));
-        write_file(m_dir->filePath(u"first.txt"_s), "The first text."_ba);
-        write_file(m_dir->filePath(u"second.txt"_s), "The second text."_ba);
+        if (!m_dir->isValid() || !QDir(m_dir->path()).mkpath(u"out"_s)) {
+            qWarning("Could not make the folders: %s", qPrintable(m_dir->errorString()));
+            return false;
+        }
+        if (!write_file(m_dir->filePath(u"first.txt"_s), "The first text."_ba) ||
+            !write_file(m_dir->filePath(u"second.txt"_s), "The second text."_ba))
+            return false;
         m_dialogs->next_input_files = {m_dir->filePath(u"first.txt"_s),
                                        m_dir->filePath(u"second.txt"_s)};
         m_dialogs->next_output_folder = m_dir->filePath(u"out"_s);
         m_app->select_input_files();
         m_app->select_output_folder();
         m_app->language_entry->setText(u"es"_s);
+        return true;
     }
 
     void press(Press how, QWidget* target = nullptr) {

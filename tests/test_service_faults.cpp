@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "canned_server.h"
-#include "client_factory.h"
+#include "file_helpers.h"
 #include "recording_dialogs.h"
+#include "stubbed_service.h"
 #include "translation_run.h"
 
 #include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -36,10 +36,12 @@ private slots:
     void init() {
         m_dir.emplace();
         QVERIFY(m_dir->isValid());
-        m_first = write(u"first.txt"_s, "Hello"_ba);
-        m_second = write(u"second.txt"_s, "The second text."_ba);
+        m_first = m_dir->filePath(u"first.txt"_s);
+        m_second = m_dir->filePath(u"second.txt"_s);
+        QVERIFY(write_file(m_first, "Hello"_ba));
+        QVERIFY(write_file(m_second, "The second text."_ba));
         QVERIFY(QDir(m_dir->path()).mkpath(u"out"_s));
-        write(u"out/second.txt"_s, "an older translation"_ba);
+        QVERIFY(write_file(out(u"second.txt"_s), "an older translation"_ba));
     }
 
     void each_fault_is_told_and_the_next_run_works_data() {
@@ -90,6 +92,7 @@ private slots:
         CannedServer server([&answer](const QByteArray& path) {
             return path == "/listPairs" ? healthy(path) : answer;
         });
+        QVERIFY(server.isListening());
         const auto client = apertium(server);
         RecordingDialogs dialogs;
 
@@ -99,14 +102,14 @@ private slots:
         QVERIFY2(dialogs.boxes[0].text.contains(told), qPrintable(dialogs.boxes[0].text));
         QVERIFY2(dialogs.boxes[0].text.contains(server.url().authority()),
                  qPrintable(dialogs.boxes[0].text));
-        QCOMPARE(read(u"out/second.txt"_s), "an older translation"_ba);
+        QCOMPARE(read_file(out(u"second.txt"_s)), "an older translation"_ba);
         QCOMPARE(QDir(output_folder()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 
         server.set_answer(healthy);
         run_translation({u"es"_s, {m_second}, output_folder()}, *client, dialogs);
         QCOMPARE(dialogs.boxes.size(), 2);
         QCOMPARE(dialogs.boxes[1].title, u"Success"_s);
-        QCOMPARE(read(u"out/second.txt"_s), "Hola"_ba);
+        QCOMPARE(read_file(out(u"second.txt"_s)), "Hola"_ba);
     }
 
     void a_dropped_connection_is_tried_again() {
@@ -116,6 +119,7 @@ private slots:
                 return CannedAnswer{{}, CannedAnswer::Close};
             return healthy(path);
         });
+        QVERIFY(server.isListening());
         const auto client = apertium(server);
         RecordingDialogs dialogs;
         run_translation({u"es"_s, {m_first}, output_folder()}, *client, dialogs);
@@ -130,15 +134,17 @@ private slots:
             answer.pause_ms = 1;
             return answer;
         });
+        QVERIFY(server.isListening());
         const auto client = apertium(server);
         RecordingDialogs dialogs;
         run_translation({u"es"_s, {m_first}, output_folder()}, *client, dialogs);
         QCOMPARE(dialogs.boxes.value(0).title, u"Success"_s);
-        QCOMPARE(read(u"out/first.txt"_s), "Hola"_ba);
+        QCOMPARE(read_file(out(u"first.txt"_s)), "Hola"_ba);
     }
 
     void service_dying_in_a_batch_keeps_what_was_written() {
         CannedServer server(healthy);
+        QVERIFY(server.isListening());
         int translations = 0;
         server.set_answer([&](const QByteArray& path) {
             if (path == "/translate" && ++translations == 2) server.die();
@@ -146,35 +152,24 @@ private slots:
         });
         const auto client = apertium(server);
         RecordingDialogs dialogs;
-        const QString third = write(u"third.txt"_s, "The third text."_ba);
+        const QString third = m_dir->filePath(u"third.txt"_s);
+        QVERIFY(write_file(third, "The third text."_ba));
         run_translation({u"es"_s, {m_first, m_second, third}, output_folder()}, *client, dialogs);
         QCOMPARE(dialogs.boxes.size(), 1);
         QCOMPARE(dialogs.boxes[0].title, u"Translation Error"_s);
-        QCOMPARE(read(u"out/first.txt"_s), "Hola"_ba);
-        QCOMPARE(read(u"out/second.txt"_s), "an older translation"_ba);
-        QCOMPARE(read(u"out/third.txt"_s), "<missing>"_ba);
+        QCOMPARE(read_file(out(u"first.txt"_s)), "Hola"_ba);
+        QCOMPARE(read_file(out(u"second.txt"_s)), "an older translation"_ba);
+        QCOMPARE(read_file(out(u"third.txt"_s)), "<missing>"_ba);
     }
 
 private:
     static std::unique_ptr<TranslationClient> apertium(const CannedServer& server) {
-        PiecewiseSettings tuning;
-        tuning.http.idle_timeout = 500ms;
+        auto tuning = fast_tuning(500ms);
         tuning.http.total_timeout = 1500ms;
-        tuning.http.first_retry_wait = 10ms;
-        tuning.http.max_retry_wait = 50ms;
         return create_translation_client({u"apertium"_s, server.url(), {}, {}, tuning});
     }
     QString output_folder() const { return m_dir->filePath(u"out"_s); }
-    QString write(const QString& name, const QByteArray& bytes) {
-        const QString path = m_dir->filePath(name);
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly)) file.write(bytes);
-        return path;
-    }
-    QByteArray read(const QString& name) const {
-        QFile file(m_dir->filePath(name));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : "<missing>"_ba;
-    }
+    QString out(const QString& name) const { return m_dir->filePath(u"out/"_s + name); }
 
     std::optional<QTemporaryDir> m_dir;
     QString m_first;

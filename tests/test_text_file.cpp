@@ -3,7 +3,6 @@
 #include "text_file.h"
 
 #include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <optional>
@@ -21,7 +20,7 @@ private slots:
 
     void reads_bom_and_crlf() {
         const QString path = m_dir->filePath(u"in.txt"_s);
-        write_file(path, "\xef\xbb\xbfHello\r\nWorld\rEnd"_ba);
+        QVERIFY(write_file(path, "\xef\xbb\xbfHello\r\nWorld\rEnd"_ba));
         QCOMPARE(read_text_file(path), u"\ufeffHello\nWorld\nEnd"_s);
     }
 
@@ -36,7 +35,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, reason);
         QVERIFY(QDir(m_dir->path()).mkpath(u"folder.txt"_s));
-        write_file(m_dir->filePath(u"latin1.txt"_s), "caf\xe9"_ba);
+        QVERIFY(write_file(m_dir->filePath(u"latin1.txt"_s), "caf\xe9"_ba));
         const QString path = m_dir->filePath(name);
         try {
             read_text_file(path);
@@ -50,7 +49,7 @@ private slots:
 
     void writes_utf8_without_bom_and_replaces() {
         const QString path = m_dir->filePath(u"out.txt"_s);
-        write_file(path, "an older and much longer content"_ba);
+        QVERIFY(write_file(path, "an older and much longer content"_ba));
         write_text_file(path, u"\u00e9t\u00e9\nhiver\r"_s);
 #ifdef Q_OS_WIN
         QCOMPARE(read_file(path), "\xc3\xa9t\xc3\xa9\r\nhiver\r"_ba);
@@ -73,7 +72,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(bool, writable);
         const QString path = m_dir->filePath(u"out.txt"_s);
-        write_file(path, "keep me"_ba);
+        QVERIFY(write_file(path, "keep me"_ba));
         if (writable) {
             write_text_file(path, text);
             QCOMPARE(read_file(path), text.toUtf8());
@@ -92,7 +91,7 @@ private slots:
     }
     void write_failures_name_file() {
         QFETCH(QString, relative);
-        write_file(m_dir->filePath(u"plain"_s), "x"_ba);
+        QVERIFY(write_file(m_dir->filePath(u"plain"_s), "x"_ba));
         const QString path = m_dir->filePath(relative);
         try {
             write_text_file(path, u"text"_s);

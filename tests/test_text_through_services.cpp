@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "client_factory.h"
-#include "service_stubs.h"
+#include "line_layout.h"
+#include "stubbed_service.h"
 #include "translation_outcome.h"
 
 #include <QTest>
@@ -10,6 +10,9 @@ using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace {
+
+// Long enough for any text here to come back from a stub.
+const auto fast = fast_tuning(2s);
 
 // Of each line, the characters given and the private-use ones, in order: what must come back
 // whatever the words around them became.
@@ -25,20 +28,6 @@ QStringList kept_marks(const QString& text, QStringView marks) {
         lines.append(kept);
     }
     return lines;
-}
-
-// Indentation, whether there is content, trailing blanks: each line's layout.
-QStringList layout_of(const QString& text) {
-    QStringList shapes;
-    for (const QString& line : text.split(u'\n')) {
-        const qsizetype content =
-            std::find_if(line.cbegin(), line.cend(), [](QChar c) { return !c.isSpace(); }) -
-            line.cbegin();
-        qsizetype end = line.size();
-        while (end > content && line[end - 1].isSpace()) --end;
-        shapes.append(line.first(content) + (end > content ? u"x"_s : u"|"_s) + line.sliced(end));
-    }
-    return shapes;
 }
 
 }  // namespace
@@ -60,13 +49,11 @@ private slots:
     }
     void init() {
         QFETCH_GLOBAL(QString, engine);
-        m_stub.emplace(engine);
-        m_server.emplace([this](const CannedRequest& request) { return m_stub->answer(request); });
+        QVERIFY(m_service.start(engine));
     }
     void cleanup() {
-        QVERIFY2(m_stub->problems.isEmpty(), qPrintable(m_stub->problems.join(u", "_s)));
-        m_server.reset();
-        m_stub.reset();
+        const QStringList problems = m_service.stop();
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u", "_s)));
     }
 
     void byte_order_mark_leads_the_translation_data() {
@@ -84,7 +71,7 @@ private slots:
         QVERIFY2(translated.startsWith(u'\ufeff') && translated.count(u'\ufeff') == 1,
                  qPrintable(translated));
         QCOMPARE(layout_of(translated), layout_of(text));
-        if (m_stub->engine == "apertium"_L1) {
+        if (m_service.engine() == "apertium"_L1) {
             QVERIFY2(translated.contains(u"gato"_s), qPrintable(translated));
         } else {
             QCOMPARE(translated, text.toUpper());
@@ -108,7 +95,7 @@ private slots:
         const QString translated = translate_or_fail(*client, text, u"es"_s);
         QCOMPARE(kept_marks(translated, u"*/"), kept_marks(text, u"*/"));
         QCOMPARE(layout_of(translated), layout_of(text));
-        if (m_stub->engine == "apertium"_L1) {
+        if (m_service.engine() == "apertium"_L1) {
             QVERIFY2(translated.contains(u"gato"_s), qPrintable(translated));
         } else {
             QCOMPARE(translated, text.toUpper());
@@ -130,7 +117,7 @@ private slots:
         QFETCH(int, lines);
         QFETCH(int, merged_above);
         QFETCH(QList<int>, asked);
-        m_stub->translate = [merged_above](const QString& text) {
+        m_service.stub().translate = [merged_above](const QString& text) {
             const QStringList text_lines = text.split(u'\n');
             return (text_lines.size() > merged_above ? text_lines.join(u' ') : text).toUpper();
         };
@@ -138,11 +125,11 @@ private slots:
         for (int line = 0; line < lines; ++line)
             text +=
                 QString(line % 3, u' ') + u"w%1.  \n"_s.arg(line) + (line == 2 ? u"\n"_s : u""_s);
-        const auto client = client_for(m_server->url());
+        const auto client = m_service.client(fast);
         QCOMPARE(translate_or_fail(*client, text, u"es"_s), text.toUpper());
 
         QList<int> sent;
-        for (const QString& piece : std::as_const(m_stub->translated_texts))
+        for (const QString& piece : std::as_const(m_service.stub().translated_texts))
             sent.append(static_cast<int>(piece.count(u'\n') + 1));
         // Requests in flight together arrive in any order.
         std::sort(sent.begin(), sent.end(), std::greater<>());
@@ -160,34 +147,22 @@ private slots:
     }
     void text_without_line_feeds_comes_back_whole() {
         QFETCH(QString, text);
-        PiecewiseSettings tuning = fast();
+        auto tuning = fast;
         tuning.section_bytes = 1000;  // a dozen sections, each cut where no line feed is
-        const auto client = client_for(m_server->url(), tuning);
+        const auto client = m_service.client(tuning);
         QCOMPARE(translate_or_fail(*client, text, u"es"_s), text.toUpper());
     }
 
 private:
-    static PiecewiseSettings fast() {
-        PiecewiseSettings tuning;
-        tuning.http.idle_timeout = 2s;
-        tuning.http.first_retry_wait = 10ms;
-        tuning.http.max_retry_wait = 50ms;
-        return tuning;
-    }
-    std::unique_ptr<TranslationClient> client_for(const QUrl& url,
-                                                  PiecewiseSettings tuning = fast()) const {
-        return create_translation_client({m_stub->engine, url, stub_key, {}, std::move(tuning)});
-    }
     // APY's own server, or the stub of a service that cannot run here; none when no APY is named.
     std::unique_ptr<TranslationClient> client_for_the_real_thing() const {
-        if (m_stub->engine != "apertium"_L1) return client_for(m_server->url());
+        if (m_service.engine() != "apertium"_L1) return m_service.client(fast);
         const QUrl apy(qEnvironmentVariable("FILE_TRANSLATOR_TEST_URL"));
         if (apy.isEmpty()) return nullptr;
-        return client_for(apy, PiecewiseSettings());
+        return m_service.client(apy, {});
     }
 
-    std::optional<ServiceStub> m_stub;
-    std::optional<CannedServer> m_server;
+    StubbedService m_service;
 };
 
 QTEST_GUILESS_MAIN(TestTextThroughServices)

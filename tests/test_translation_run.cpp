@@ -5,7 +5,6 @@
 #include "translation_run.h"
 
 #include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <optional>
@@ -35,10 +34,11 @@ private slots:
     }
 
     void translates_each_file_in_order() {
-        const QStringList inputs{input(u"b.txt"_s, "second\n"_ba), input(u"a.txt"_s, "first"_ba),
-                                 input(u"notes.md"_s, "third"_ba)};
-        write_file(out(u"a.txt"_s), "an older translation that is longer"_ba);
-        run(u"  FR \t"_s, inputs);
+        QVERIFY(write_file(in(u"b.txt"_s), "second\n"_ba));
+        QVERIFY(write_file(in(u"a.txt"_s), "first"_ba));
+        QVERIFY(write_file(in(u"notes.md"_s), "third"_ba));
+        QVERIFY(write_file(out(u"a.txt"_s), "an older translation that is longer"_ba));
+        run(u"  FR \t"_s, {in(u"b.txt"_s), in(u"a.txt"_s), in(u"notes.md"_s)});
         QCOMPARE(m_dialogs.boxes, QList<Box>{success});
         QCOMPARE(m_client.calls.size(), 3);
         QCOMPARE(m_client.calls[0].text, u"second\n"_s);
@@ -52,7 +52,8 @@ private slots:
     }
 
     void language_name_is_sent_as_typed_lower_case() {
-        run(u"German"_s, {input(u"a.txt"_s, "x"_ba)});
+        QVERIFY(write_file(in(u"a.txt"_s), "x"_ba));
+        run(u"German"_s, {in(u"a.txt"_s)});
         QCOMPARE(m_dialogs.boxes, QList<Box>{success});
         QCOMPARE(m_client.calls.at(0).target_language, u"german"_s);
     }
@@ -69,12 +70,12 @@ private slots:
     void invalid_language_touches_nothing() {
         QFETCH(QString, typed);
         QFETCH(bool, with_files);
-        const QStringList inputs =
-            with_files ? QStringList{input(u"a.txt"_s, "x"_ba)} : QStringList{};
-        run(typed, inputs, u""_s);  // the language is checked even before the folder
+        if (with_files) QVERIFY(write_file(in(u"a.txt"_s), "x"_ba));
+        // The language is checked even before the folder.
+        run(typed, with_files ? QStringList{in(u"a.txt"_s)} : QStringList{}, u""_s);
         QCOMPARE(m_dialogs.boxes, QList<Box>{invalid_language});
         QVERIFY(m_client.calls.isEmpty());
-        QCOMPARE(read_file(m_dir->filePath(u"in/a.txt"_s)), with_files ? "x"_ba : "<missing>"_ba);
+        QCOMPARE(read_file(in(u"a.txt"_s)), with_files ? "x"_ba : "<missing>"_ba);
     }
 
     void no_files_is_success_at_once() {
@@ -84,17 +85,20 @@ private slots:
     }
 
     void files_without_output_folder_are_refused() {
-        run(u"es"_s, {input(u"a.txt"_s, "x"_ba)}, QString());
+        QVERIFY(write_file(in(u"a.txt"_s), "x"_ba));
+        run(u"es"_s, {in(u"a.txt"_s)}, QString());
         QCOMPARE(m_dialogs.boxes, (QList<Box>{{Box::Error, u"No Output Folder"_s,
                                                u"Please select an output folder."_s}}));
         QVERIFY(m_client.calls.isEmpty());
     }
 
     void translation_failure_ends_the_batch() {
-        write_file(out(u"b.txt"_s), "older b"_ba);
+        QVERIFY(write_file(out(u"b.txt"_s), "older b"_ba));
+        QVERIFY(write_file(in(u"a.txt"_s), "one"_ba));
+        QVERIFY(write_file(in(u"b.txt"_s), "FAIL"_ba));
+        QVERIFY(write_file(in(u"c.txt"_s), "three"_ba));
         m_client.fail_marker = u"FAIL"_s;
-        run(u"es"_s, {input(u"a.txt"_s, "one"_ba), input(u"b.txt"_s, "FAIL"_ba),
-                      input(u"c.txt"_s, "three"_ba)});
+        run(u"es"_s, {in(u"a.txt"_s), in(u"b.txt"_s), in(u"c.txt"_s)});
         QCOMPARE(m_dialogs.boxes,
                  (QList<Box>{{Box::Error, u"Translation Error"_s, m_client.failure}}));
         QCOMPARE(m_client.calls.size(), 2);
@@ -106,13 +110,15 @@ private slots:
     void empty_description_is_shown_as_it_is() {
         m_client.fail_marker = u"FAIL"_s;
         m_client.failure = QString();
-        run(u"es"_s, {input(u"a.txt"_s, "FAIL"_ba)});
+        QVERIFY(write_file(in(u"a.txt"_s), "FAIL"_ba));
+        run(u"es"_s, {in(u"a.txt"_s)});
         QCOMPARE(m_dialogs.boxes, (QList<Box>{{Box::Error, u"Translation Error"_s, QString()}}));
     }
 
     void text_reaches_client_with_lf_and_bom() {
-        run(u"es"_s,
-            {input(u"a.txt"_s, "\xef\xbb\xbfone\r\ntwo\rthree\r\n"_ba), input(u"e.txt"_s, ""_ba)});
+        QVERIFY(write_file(in(u"a.txt"_s), "\xef\xbb\xbfone\r\ntwo\rthree\r\n"_ba));
+        QVERIFY(write_file(in(u"e.txt"_s), ""_ba));
+        run(u"es"_s, {in(u"a.txt"_s), in(u"e.txt"_s)});
         QCOMPARE(m_client.calls.at(0).text, u"\ufeffone\ntwo\nthree\n"_s);
         QCOMPARE(m_client.calls.at(1).text, QString());  // an empty file is still asked for
         QCOMPARE(read_file(out(u"e.txt"_s)), ""_ba);
@@ -142,17 +148,18 @@ private slots:
         QFETCH(QString, named);
         QFETCH(bool, first_written);
         QVERIFY(QDir(m_dir->path()).mkpath(u"in/folder.txt"_s));
-        input(u"latin1.txt"_s, "caf\xe9"_ba);
-        input(u"b.txt"_s, "b"_ba);
-        input(u"lone.txt"_s, "LONE"_ba);
-        write_file(out(u"lone.txt"_s), "older lone"_ba);
+        QVERIFY(write_file(in(u"latin1.txt"_s), "caf\xe9"_ba));
+        QVERIFY(write_file(in(u"b.txt"_s), "b"_ba));
+        QVERIFY(write_file(in(u"lone.txt"_s), "LONE"_ba));
+        QVERIFY(write_file(in(u"a.txt"_s), "a"_ba));
+        QVERIFY(write_file(in(u"c.txt"_s), "c"_ba));
+        QVERIFY(write_file(out(u"lone.txt"_s), "older lone"_ba));
         m_client.answer = [](const QString& text) {
             return text == "LONE"_L1 ? QString(QChar(0xD800)) : text.toUpper();
         };
 
-        const QStringList inputs{input(u"a.txt"_s, "a"_ba), m_dir->filePath(second_input),
-                                 input(u"c.txt"_s, "c"_ba)};
-        run(u"es"_s, inputs, m_dir->filePath(output_folder));
+        run(u"es"_s, {in(u"a.txt"_s), m_dir->filePath(second_input), in(u"c.txt"_s)},
+            m_dir->filePath(output_folder));
         QCOMPARE(m_dialogs.boxes.size(), 1);
         QCOMPARE(m_dialogs.boxes[0].title, u"File Error"_s);
         QVERIFY2(m_dialogs.boxes[0].text.contains(QDir::toNativeSeparators(m_dir->filePath(named))),
@@ -166,7 +173,9 @@ private slots:
 
     void output_into_the_inputs_folder() {
         m_client.answer = [](const QString& text) { return text + u'!'; };
-        const QStringList inputs{input(u"a.txt"_s, "a"_ba), input(u"b.txt"_s, "b"_ba)};
+        QVERIFY(write_file(in(u"a.txt"_s), "a"_ba));
+        QVERIFY(write_file(in(u"b.txt"_s), "b"_ba));
+        const QStringList inputs{in(u"a.txt"_s), in(u"b.txt"_s)};
         run(u"es"_s, inputs, m_dir->filePath(u"in"_s));
         QCOMPARE(read_file(inputs[0]), "a!"_ba);
         QCOMPARE(read_file(inputs[1]), "b!"_ba);
@@ -178,7 +187,8 @@ private slots:
 
     void failure_in_the_inputs_folder_keeps_the_input() {
         m_client.answer = [](const QString&) { return QString(QChar(0xDC00)); };
-        const QStringList inputs{input(u"a.txt"_s, "precious"_ba)};
+        QVERIFY(write_file(in(u"a.txt"_s), "precious"_ba));
+        const QStringList inputs{in(u"a.txt"_s)};
         run(u"es"_s, inputs, m_dir->filePath(u"in"_s));
         QCOMPARE(m_dialogs.boxes.at(0).title, u"File Error"_s);
         QCOMPARE(read_file(inputs[0]), "precious"_ba);
@@ -192,11 +202,7 @@ private:
         run_translation({typed, inputs, folder.value_or(m_dir->filePath(u"out"_s))}, m_client,
                         m_dialogs);
     }
-    QString input(const QString& name, const QByteArray& bytes) {
-        const QString path = m_dir->filePath(u"in/"_s + name);
-        write_file(path, bytes);
-        return path;
-    }
+    QString in(const QString& name) const { return m_dir->filePath(u"in/"_s + name); }
     QString out(const QString& name) const { return m_dir->filePath(u"out/"_s + name); }
 
     std::optional<QTemporaryDir> m_dir;

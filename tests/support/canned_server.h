@@ -8,6 +8,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
+#include <QtDebug>
 #include <functional>
 
 // How the server answers one request.
@@ -36,6 +37,7 @@ struct CannedRequest {
 
 // An HTTP server on loopback that answers each request with whatever answer(request) says: it
 // plays services, including ones that break the protocol in the ways real ones do now and then.
+// One that cannot listen says why in a warning; tests check isListening() before they use it.
 class CannedServer : public QTcpServer {
 public:
     explicit CannedServer(std::function<CannedAnswer(const CannedRequest&)> answer)
@@ -46,7 +48,8 @@ public:
                 connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
             }
         });
-        listen(QHostAddress::LocalHost);
+        if (!listen(QHostAddress::LocalHost))
+            qWarning("The canned server cannot listen: %s", qPrintable(errorString()));
     }
     explicit CannedServer(std::function<CannedAnswer(const QByteArray& path)> answer)
         : CannedServer(by_path(std::move(answer))) {}
@@ -131,3 +134,15 @@ private:
     std::function<CannedAnswer(const CannedRequest&)> m_answer;
     QHash<QTcpSocket*, QByteArray> m_pending;
 };
+
+// The address of a loopback port that was free a moment ago and on which nothing listens: a
+// service that is not running. Empty, with a warning, when no port could be had; tests check
+// isValid() before they use it, as an empty address means Apertium inside the program.
+inline QUrl closed_port_url() {
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost)) {
+        qWarning("No free port: %s", qPrintable(probe.errorString()));
+        return {};
+    }
+    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort()));  // closed on return
+}
