@@ -19,9 +19,10 @@ class QEventLoop;
 class QNetworkAccessManager;
 class QNetworkReply;
 
-// Sends a batch of HTTP requests to one service, a few at a time over kept-alive connections,
-// and waits for all of them while the window goes on painting but takes no input. Answers that
-// ask to come back later (429, 503, 529) and dropped connections are tried again a few times.
+// Sends a batch of HTTP requests to one service, a few at a time (over kept-alive connections
+// unless a request asks for one of its own), and waits for all of them while the window goes on
+// painting but takes no input. Answers that ask to come back later (429, 503, 529) and dropped
+// connections are tried again a few times.
 class HttpExchange final : public QObject {
     Q_OBJECT
 
