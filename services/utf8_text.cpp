@@ -11,3 +11,16 @@ std::optional<QString> decode_utf8_strictly(QByteArrayView bytes) {
     if (decoder.hasError()) return std::nullopt;
     return text;
 }
+
+qsizetype sentence_start_after(QByteArrayView utf8, qsizetype index) {
+    for (QByteArrayView wide : full_width_sentence_ends) {
+        if (utf8.sliced(index).startsWith(wide)) return index + wide.size();
+    }
+    const auto is_blank = [&](qsizetype i) { return utf8[i] == ' ' || utf8[i] == '\t'; };
+    const char c = utf8[index];
+    if ((c != '.' && c != '!' && c != '?') || index + 1 == utf8.size() || !is_blank(index + 1))
+        return -1;
+    qsizetype next = index + 1;
+    while (next < utf8.size() && is_blank(next)) ++next;
+    return next;
+}

@@ -3,9 +3,20 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <array>
 #include <optional>
 
 // UTF-8 decoded strictly: nullopt for any byte sequence that is not UTF-8, a sequence cut off at
 // the end included. A byte-order mark is kept as U+FEFF, wherever it stands: where QString's
 // own decoding drops one that starts the bytes.
 std::optional<QString> decode_utf8_strictly(QByteArrayView bytes);
+
+// Sentence ends that need no blank after them: the ideographic full stop and the full-width
+// exclamation and question marks, in UTF-8.
+inline constexpr std::array<QByteArrayView, 3> full_width_sentence_ends{"\u3002", "\uff01",
+                                                                        "\uff1f"};
+
+// Where the next sentence starts when one ends at index of a UTF-8 text, else -1: after a full
+// stop, question or exclamation mark and the blanks after it, or right after a full-width one
+// (which needs no blank). Whether a sentence really starts there is the caller's judgement.
+qsizetype sentence_start_after(QByteArrayView utf8, qsizetype index);

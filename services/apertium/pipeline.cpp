@@ -27,8 +27,8 @@ QString seconds(std::chrono::milliseconds duration) {
 
 }  // namespace
 
-ApertiumPipeline::ApertiumPipeline(QString pair, QList<QStringList> stages, QObject* parent)
-    : QObject(parent), m_pair(std::move(pair)), m_commands(std::move(stages)) {
+ApertiumPipeline::ApertiumPipeline(QString pair, QList<QStringList> stages)
+    : m_pair(std::move(pair)), m_commands(std::move(stages)) {
     m_clock.setSingleShot(true);
     connect(&m_clock, &QTimer::timeout, this, [this] {
         QString said;

@@ -24,7 +24,7 @@ class ApertiumPipeline final : public QObject {
 public:
     // pair names the pipeline in messages ("eng-spa"); stages are the programs with their
     // arguments, in order.
-    ApertiumPipeline(QString pair, QList<QStringList> stages, QObject* parent = nullptr);
+    ApertiumPipeline(QString pair, QList<QStringList> stages);
     ~ApertiumPipeline() override;
     Q_DISABLE_COPY_MOVE(ApertiumPipeline)
 

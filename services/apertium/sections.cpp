@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "apertium/sections.h"
 
+#include "utf8_text.h"
+
 #include <QChar>
 #include <QList>
 #include <QString>
@@ -13,8 +15,6 @@ bool ends_with(QByteArrayView text, qsizetype end, QByteArrayView suffix) {
     return end >= suffix.size() && text.sliced(end - suffix.size(), suffix.size()) == suffix;
 }
 
-// Sentence ends that need no space after them: the ideographic full stop and full-width marks.
-constexpr std::array<QByteArrayView, 3> wide_sentence_ends{"\u3002", "\uff01", "\uff1f"};
 constexpr std::array<QByteArrayView, 4> sentence_ends{".", "!", "?", "\u2026"};
 constexpr std::array<QByteArrayView, 8> closers{"\"",     "'",      ")",      "]",
                                                 "\u00bb", "\u201d", "\u2019", "*"};
@@ -37,7 +37,7 @@ bool ends_sentence(QByteArrayView text, qsizetype line_start, qsizetype end) {
     }
     const auto ends_here = [&](QByteArrayView mark) { return ends_with(text, end, mark); };
     return std::any_of(sentence_ends.begin(), sentence_ends.end(), ends_here) ||
-           std::any_of(wide_sentence_ends.begin(), wide_sentence_ends.end(), ends_here);
+           std::any_of(full_width_sentence_ends.begin(), full_width_sentence_ends.end(), ends_here);
 }
 
 // Whether a sentence starts at position: a capital letter or a digit.
@@ -48,16 +48,12 @@ bool starts_sentence(QByteArrayView text, qsizetype position) {
     return !next.isEmpty() && (QChar::isUpper(next.front()) || QChar::isDigit(next.front()));
 }
 
-// Where the next sentence begins when one ends inside a line at position, else -1.
+// Where the next sentence begins when one ends inside a line at position, else -1. After a full
+// stop, a capital or a digit must follow, or "e.g. this" and "3. March" would count.
 qsizetype sentence_boundary_at(QByteArrayView text, qsizetype position) {
-    for (QByteArrayView mark : wide_sentence_ends) {
-        if (text.sliced(position).startsWith(mark)) return position + mark.size();
-    }
-    if (text[position] != '.' && text[position] != '!' && text[position] != '?') return -1;
-    qsizetype next = position + 1;
-    if (next >= text.size() || text[next] != ' ') return -1;
-    while (next < text.size() && text[next] == ' ') ++next;
-    return starts_sentence(text, next) ? next : -1;
+    const qsizetype next = sentence_start_after(text, position);
+    const bool full_width = static_cast<uchar>(text[position]) >= 0x80;
+    return next >= 0 && (full_width || starts_sentence(text, next)) ? next : -1;
 }
 
 }  // namespace

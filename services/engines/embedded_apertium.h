@@ -44,7 +44,7 @@ struct EmbeddedApertiumSettings {
 // through several pipelines; the result has Apertium's words in the input's exact layout.
 class EmbeddedApertiumClient final : public TranslationClient {
 public:
-    explicit EmbeddedApertiumClient(EmbeddedApertiumSettings settings = {});
+    explicit EmbeddedApertiumClient(EmbeddedApertiumSettings settings);
     ~EmbeddedApertiumClient() override;
     Q_DISABLE_COPY_MOVE(EmbeddedApertiumClient)
 

@@ -41,8 +41,7 @@ std::optional<milliseconds> retry_after(const QByteArray& value) {
 
 }  // namespace
 
-HttpExchange::HttpExchange(Settings settings, QObject* parent)
-    : QObject(parent), m_settings(std::move(settings)) {}
+HttpExchange::HttpExchange(Settings settings) : m_settings(std::move(settings)) {}
 
 std::vector<HttpExchange::Reply> HttpExchange::send(
     const std::vector<Request>& requests, const std::function<void(const Reply&)>& accept) {

@@ -58,7 +58,7 @@ public:
         QByteArray retry_after;  // the Retry-After header, when the service sent one
     };
 
-    explicit HttpExchange(Settings settings, QObject* parent = nullptr);
+    explicit HttpExchange(Settings settings);
     Q_DISABLE_COPY_MOVE(HttpExchange)
 
     // Sends every request and returns the replies in request order. accept sees each final

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "web/text_layout.h"
 
+#include "utf8_text.h"
+
 #include <unicode/uchar.h>
 #include <QTextBoundaryFinder>
 #include <algorithm>
@@ -98,21 +100,6 @@ bool is_blank(char c) {
     return c == ' ' || c == '\t';
 }
 
-// Where the next sentence starts when one ends at index in a UTF-8 text, looking no further than
-// until, else -1: after a full stop, question or exclamation mark and the blanks after it, or
-// after a full-width one.
-qsizetype sentence_end(QByteArrayView utf8, qsizetype index, qsizetype until) {
-    for (QByteArrayView wide : {"\u3002", "\uff01", "\uff1f"}) {
-        if (utf8.first(until).sliced(index).startsWith(wide)) return index + wide.size();
-    }
-    const char c = utf8[index];
-    if ((c != '.' && c != '!' && c != '?') || index + 1 == until || !is_blank(utf8[index + 1]))
-        return -1;
-    qsizetype next = index + 1;
-    while (next < until && is_blank(utf8[next])) ++next;
-    return next;
-}
-
 QStringView without_layout(QStringView text) {
     while (!text.isEmpty() && TextLayout::is_layout(text.front().unicode())) text = text.sliced(1);
     while (!text.isEmpty() && TextLayout::is_layout(text.back().unicode())) text.chop(1);
@@ -182,7 +169,7 @@ qsizetype TextLayout::section_end(QByteArrayView utf8, qsizetype start, qsizetyp
         if (const qsizetype end = line_break_end(utf8, i); end > 0 && end <= until) return end;
     }
     for (qsizetype i = from; i < until; ++i) {
-        if (const qsizetype end = sentence_end(utf8, i, until); end > 0) return end;
+        if (const qsizetype end = sentence_start_after(utf8.first(until), i); end > 0) return end;
     }
     for (qsizetype i = from; i < until; ++i) {
         if (is_blank(utf8[i])) return i + 1;
