@@ -20,7 +20,8 @@ QString normalize_target_language(const QString& typed) {
     while (begin < text.length() && is_space_or_separator(text.char32At(begin)))
         begin = text.moveIndex32(begin, 1);
     int32_t end = text.length();
-    while (end > begin && is_space_or_separator(text.char32At(end - 1))) end = text.moveIndex32(end, -1);
+    while (end > begin && is_space_or_separator(text.char32At(end - 1)))
+        end = text.moveIndex32(end, -1);
     icu::UnicodeString trimmed(text, begin, end - begin);
     // The root locale: Turkish or Lithuanian rules must not depend on where the program runs.
     trimmed.toLower(icu::Locale::getRoot());

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "failure.h"
-#include "utf8_text.h"
+#include "plain_text.h"
 
 #include <QByteArrayView>
 #include <QString>

@@ -3,7 +3,7 @@
 // back from itself: nothing may be lost, moved or crash.
 #include "apertium/sections.h"
 #include "apertium/txt_format.h"
-#include "utf8_text.h"
+#include "plain_text.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "plain_text.h"
 #include "web/text_layout.h"
 
 #include <QTest>
@@ -73,8 +74,8 @@ private slots:
         }
         for (const QString& core : cores) {
             QVERIFY(!core.isEmpty());
-            QVERIFY(!TextLayout::is_layout(core.front().unicode()));
-            QVERIFY(!TextLayout::is_layout(core.back().unicode()));
+            QVERIFY(!is_layout(core.front().unicode()));
+            QVERIFY(!is_layout(core.back().unicode()));
             QVERIFY(!core.contains(u'\n'));
             QVERIFY(!core.front().isLowSurrogate() && !core.back().isHighSurrogate());
         }

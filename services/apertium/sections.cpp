@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "apertium/sections.h"
 
-#include "utf8_text.h"
+#include "plain_text.h"
 
 #include <QChar>
 #include <QList>

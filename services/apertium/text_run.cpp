@@ -3,7 +3,7 @@
 
 #include "apertium/pipeline.h"
 #include "apertium/txt_format.h"
-#include "utf8_text.h"
+#include "plain_text.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "apertium/txt_format.h"
 
-#include "utf8_text.h"
-#include "web/text_layout.h"
+#include "plain_text.h"
 
 #include <unicode/uchar.h>
 #include <QStringList>
@@ -45,12 +44,6 @@ bool is_paragraph_break(QByteArrayView run) {
 
 bool is_inner_blank(QChar c) {
     return c != u'\n' && u_isUWhiteSpace(c.unicode());
-}
-
-QStringView edges_removed(QStringView line) {
-    while (!line.isEmpty() && TextLayout::is_layout(line.front().unicode())) line = line.sliced(1);
-    while (!line.isEmpty() && TextLayout::is_layout(line.back().unicode())) line.chop(1);
-    return line;
 }
 
 // The runs of two or more blanks inside a line.
@@ -155,14 +148,14 @@ QString with_line_edges_of(const QString& original, const QString& translation) 
     for (qsizetype i = 0; i < original_lines.size(); ++i) {
         if (i > 0) result += u'\n';
         const QStringView line = original_lines[i];
-        const QStringView core = edges_removed(line);
+        const QStringView core = without_layout(line);
         if (core.isEmpty()) {
             result += line;
             continue;
         }
         const qsizetype core_begin = core.data() - line.data();
         result += line.first(core_begin);
-        result += without_new_blank_runs(edges_removed(translated_lines[i]), blank_runs(core));
+        result += without_new_blank_runs(without_layout(translated_lines[i]), blank_runs(core));
         result += line.sliced(core_begin + core.size());
     }
     return result;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "web/piecewise_client.h"
 
-#include "utf8_text.h"
+#include "plain_text.h"
 #include "web/text_layout.h"
 
 #include <algorithm>

@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "web/text_layout.h"
 
-#include "utf8_text.h"
+#include "plain_text.h"
 
-#include <unicode/uchar.h>
 #include <QTextBoundaryFinder>
 #include <algorithm>
 
@@ -100,18 +99,7 @@ bool is_blank(char c) {
     return c == ' ' || c == '\t';
 }
 
-QStringView without_layout(QStringView text) {
-    while (!text.isEmpty() && TextLayout::is_layout(text.front().unicode())) text = text.sliced(1);
-    while (!text.isEmpty() && TextLayout::is_layout(text.back().unicode())) text.chop(1);
-    return text;
-}
-
 }  // namespace
-
-bool TextLayout::is_layout(char16_t c) {
-    // White space, plus controls and the byte-order mark: services drop or replace them.
-    return u_isUWhiteSpace(c) || c < 0x20 || c == 0x7F || c == 0xFEFF;
-}
 
 TextLayout::TextLayout(const QString& text, qsizetype max_piece_chars, qsizetype max_piece_bytes)
     : m_text(text) {

@@ -30,9 +30,6 @@ public:
     // order), stripped of the white space the service put around it.
     QString assemble(const QStringList& translated_cores) const;
 
-    // True for the characters that count as layout rather than content.
-    static bool is_layout(char16_t c);
-
     // Where the section of a UTF-8 text that starts at start ends, for a text too large to take
     // apart at once: after the first line break once the section holds min_bytes; with none
     // within as much again (one long paragraph, lines ended by U+2028), after a sentence's end,

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "utf8_text.h"
+#include "plain_text.h"
 
+#include <unicode/uchar.h>
 #include <QStringDecoder>
 
 std::optional<QString> decode_utf8_strictly(QByteArrayView bytes) {
@@ -23,4 +24,14 @@ qsizetype sentence_start_after(QByteArrayView utf8, qsizetype index) {
     qsizetype next = index + 1;
     while (next < utf8.size() && is_blank(next)) ++next;
     return next;
+}
+
+bool is_layout(char16_t c) {
+    return u_isUWhiteSpace(c) || c < 0x20 || c == 0x7F || c == 0xFEFF;
+}
+
+QStringView without_layout(QStringView text) {
+    while (!text.isEmpty() && is_layout(text.front().unicode())) text = text.sliced(1);
+    while (!text.isEmpty() && is_layout(text.back().unicode())) text.chop(1);
+    return text;
 }

@@ -3,8 +3,11 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <QStringView>
 #include <array>
 #include <optional>
+
+// What every part of the program takes plain text to be.
 
 // UTF-8 decoded strictly: nullopt for any byte sequence that is not UTF-8, a sequence cut off at
 // the end included. A byte-order mark is kept as U+FEFF, wherever it stands: where QString's
@@ -20,3 +23,10 @@ inline constexpr std::array<QByteArrayView, 3> full_width_sentence_ends{"\u3002"
 // stop, question or exclamation mark and the blanks after it, or right after a full-width one
 // (which needs no blank). Whether a sentence really starts there is the caller's judgement.
 qsizetype sentence_start_after(QByteArrayView utf8, qsizetype index);
+
+// Whether a character is layout rather than content: white space, controls and the byte-order
+// mark, which services drop or replace.
+bool is_layout(char16_t c);
+
+// text without the layout at its start and end.
+QStringView without_layout(QStringView text);
