@@ -128,7 +128,9 @@ private slots:
             {u"libretranslate"_s, u"LibreTranslate"_s},
             {u"deepl"_s, u"DeepL"_s},
             {u"google"_s, u"Google Cloud Translation"_s}};
-        for (const auto& [engine, name] : services) {
+        for (const auto& service : services) {
+            const QString& engine = service.first;
+            const QString& name = service.second;
             const auto row = [&](const char* what) -> QTestData& {
                 return QTest::addRow("%s: %s", qPrintable(engine), what) << engine;
             };
