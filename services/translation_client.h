@@ -17,6 +17,16 @@ public:
     // it as soon as it can, which matters for large files.
     virtual QString translate(QString text, const QString& target_language) = 0;
 
+    // A hint that text will be asked for soon, into target_language: a client may start on it
+    // now, so that translate() of the same text finds it under way or done. Never throws; what
+    // goes wrong is told by that translate(). By default, nothing is done ahead.
+    virtual void translate_ahead(const QString& text, const QString& target_language) {
+        Q_UNUSED(text);
+        Q_UNUSED(target_language);
+    }
+    // Stops work on the texts hinted at and not asked for, and forgets them.
+    virtual void forget_ahead() {}
+
     // The languages a target may be given in, by lower-case code or name.
     virtual const LanguageTable& languages() const = 0;
 };

@@ -4,6 +4,12 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <algorithm>
+#ifdef Q_OS_UNIX
+#include <sys/wait.h>
+#include <cerrno>
+#endif
 #ifdef Q_OS_LINUX
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -23,6 +29,31 @@ QProcessEnvironment stage_environment() {
 
 QString seconds(std::chrono::milliseconds duration) {
     return QString::number((duration.count() + 999) / 1000);
+}
+
+bool is_installed(const QString& program) {
+    if (program.contains(u'/')) {
+        const QFileInfo file(program);
+        return file.isFile() && file.isExecutable();
+    }
+    return !QStandardPaths::findExecutable(program).isEmpty();
+}
+
+// Whether a program has ended, even when QProcess has not yet been told: the programs after one
+// that crashed see the end of their input and flush what they have, which must not pass for a
+// translation. WNOWAIT leaves the ended program for QProcess to collect.
+bool has_ended(const QProcess& process) {
+    if (process.state() != QProcess::Running) return true;
+#ifdef Q_OS_UNIX
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(process.processId()), &info, WEXITED | WNOHANG | WNOWAIT) !=
+        0) {
+        return errno == ECHILD;
+    }
+    return info.si_pid != 0;
+#else
+    return false;
+#endif
 }
 
 }  // namespace
@@ -58,6 +89,17 @@ void ApertiumPipeline::submit(const QByteArray& stream, std::chrono::millisecond
 
 void ApertiumPipeline::start() {
     m_started = true;
+    // A program that is not there is found before any is started: a chain started in part
+    // leaves its pipes behind.
+    for (const QStringList& command : std::as_const(m_commands)) {
+        if (!is_installed(command.front())) {
+            fail(
+                u"Could not start %1 of the %2 pipeline: it is not installed. Reinstall the "
+                "pair's package, or check that Apertium is installed."_s.arg(
+                    QFileInfo(command.front()).fileName(), m_pair));
+            return;
+        }
+    }
     const QProcessEnvironment environment = stage_environment();
     for (const QStringList& command : std::as_const(m_commands)) {
         auto* process = new QProcess(this);
@@ -95,6 +137,11 @@ void ApertiumPipeline::read_output() {
     m_output += m_stages.back()->process->readAllStandardOutput();
     qsizetype end;
     while (!m_failed && !m_pending.empty() && (end = m_output.indexOf('\0')) >= 0) {
+        // A translation counts only while every program is still there to have made it.
+        if (std::any_of(m_stages.begin(), m_stages.end(),
+                        [](const auto& stage) { return has_ended(*stage->process); })) {
+            return stage_ended();
+        }
         QByteArray translation = m_output.first(end);
         m_output.remove(0, end + 1);
         m_pending.pop_front();

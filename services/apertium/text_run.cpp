@@ -1,87 +1,80 @@
 // SPDX-License-Identifier: MIT
 #include "apertium/text_run.h"
 
-#include "apertium/pipeline.h"
 #include "apertium/txt_format.h"
 #include "plain_text.h"
+#include "translation_client.h"
 
 using namespace Qt::StringLiterals;
 
-ApertiumTextRun::ApertiumTextRun(const QByteArray& utf8, const std::vector<qsizetype>& section_ends,
-                                 const std::vector<apertium::Mode>& route,
-                                 PipelineWithRoom pipeline_with_room, TimeLimit time_limit)
-    : m_utf8(utf8),
-      m_route(route),
-      m_pipeline_with_room(std::move(pipeline_with_room)),
-      m_time_limit(std::move(time_limit)) {
+ApertiumTextRun::ApertiumTextRun(QByteArray utf8, const std::vector<qsizetype>& section_ends,
+                                 std::vector<apertium::Mode> route)
+    : m_utf8(std::move(utf8)), m_route(std::move(route)) {
     qsizetype begin = 0;
     for (qsizetype end : section_ends) {
         m_ready.push_back(m_sections.size());
-        m_sections.push_back({begin, end, 0, {}, std::nullopt});
+        m_sections.push_back({begin, end, 0, false, {}, std::nullopt});
         begin = end;
     }
-    m_translation.reserve(utf8.size());
 }
 
-QString ApertiumTextRun::run() {
-    dispatch();
-    if (!m_failure && m_joined < m_sections.size()) m_loop.exec(QEventLoop::ExcludeUserInputEvents);
-    if (m_failure) throw *m_failure;
-    if (m_joined < m_sections.size())
-        throw TranslationFailure(u"The translation was interrupted."_s);
-    return std::move(m_translation);
+std::optional<size_t> ApertiumTextRun::next_ready() const {
+    if (m_failure || m_ready.empty()) return std::nullopt;
+    return m_ready.front();
+}
+
+const apertium::Mode& ApertiumTextRun::mode_of(size_t section) const {
+    return m_route[m_sections[section].step];
+}
+
+QByteArray ApertiumTextRun::hand_out(size_t section) {
+    Q_ASSERT(!m_ready.empty() && m_ready.front() == section);
+    m_ready.pop_front();
+    Section& handed = m_sections[section];
+    if (handed.step == 0) return apertium::deformat_text(original(handed));
+    return std::exchange(handed.stream, QByteArray());
 }
 
 QByteArrayView ApertiumTextRun::original(const Section& section) const {
     return QByteArrayView(m_utf8).sliced(section.begin, section.end - section.begin);
 }
 
-void ApertiumTextRun::dispatch() {
-    for (auto it = m_ready.begin(); !m_failure && it != m_ready.end();) {
-        Section& section = m_sections[*it];
-        ApertiumPipeline* pipeline = m_pipeline_with_room(m_route[section.step]);
-        if (!pipeline) {
-            ++it;
-            continue;
-        }
-        if (m_in_pipeline.try_emplace(pipeline).second) {
-            connect(pipeline, &ApertiumPipeline::translated, this,
-                    [this, pipeline](const QByteArray& stream) { take(pipeline, stream); });
-            connect(pipeline, &ApertiumPipeline::failed, this, &ApertiumTextRun::fail);
-        }
-        if (section.step == 0) section.stream = apertium::deformat_text(original(section));
-        m_in_pipeline[pipeline].push_back(*it);
-        const qsizetype bytes = section.stream.size();
-        pipeline->submit(std::exchange(section.stream, QByteArray()), m_time_limit(bytes));
-        it = m_ready.erase(it);
-    }
-}
-
-void ApertiumTextRun::take(ApertiumPipeline* pipeline, const QByteArray& stream) {
-    const size_t index = m_in_pipeline[pipeline].front();
-    m_in_pipeline[pipeline].pop_front();
+void ApertiumTextRun::take(size_t index, const QByteArray& stream) {
+    if (m_failure) return;
     Section& section = m_sections[index];
+    const apertium::Mode& mode = m_route[section.step];
     std::optional<QString> text = apertium::reformat_text(stream);
-    if (!text) {
-        return fail(u"The %1 pair gave a translation that is not UTF-8 text."_s.arg(
-            m_route[section.step].name));
+    if (!text)
+        return fail(u"The %1 pair gave a translation that is not UTF-8 text."_s.arg(mode.name));
+    const bool last = section.step + 1 == m_route.size();
+    QString input;
+    if (section.step == 0 || last)
+        input = decode_utf8_strictly(original(section)).value_or(QString());
+    // A program that gives up can still pass its silence on as if it were the answer.
+    if ((section.step == 0 ? has_words(input) : section.has_words) &&
+        without_layout(*text).isEmpty()) {
+        return fail(u"The %1 pair gave no translation for a text with words."_s.arg(mode.name));
     }
-    if (++section.step < m_route.size()) {
+    ++section.step;
+    if (!last) {
+        section.has_words = has_words(*text);
         section.stream = apertium::deformat_text(text->toUtf8());
         m_ready.push_back(index);
-    } else {
-        const QString input = decode_utf8_strictly(original(section)).value_or(QString());
-        section.translation = apertium::with_line_edges_of(input, *text);
+        return;
     }
+    section.translation = apertium::with_line_edges_of(input, *text);
     for (; m_joined < m_sections.size() && m_sections[m_joined].translation; ++m_joined) {
         m_translation += *m_sections[m_joined].translation;
         m_sections[m_joined].translation.reset();
     }
-    if (m_joined == m_sections.size()) return m_loop.quit();
-    dispatch();
 }
 
 void ApertiumTextRun::fail(const QString& description) {
     if (!m_failure) m_failure.emplace(u"Apertium could not translate the text. "_s + description);
-    m_loop.quit();
+}
+
+QString ApertiumTextRun::take_translation() {
+    if (m_failure) throw *m_failure;
+    Q_ASSERT(finished());
+    return std::move(m_translation);
 }

@@ -5,67 +5,52 @@
 #include "failure.h"
 
 #include <QByteArray>
-#include <QEventLoop>
-#include <QObject>
 #include <QString>
-#include <chrono>
 #include <deque>
-#include <functional>
-#include <map>
 #include <optional>
 #include <vector>
 
-class ApertiumPipeline;
-
-// One text on its way through a route of Apertium pairs: its sections go into whichever
-// pipelines have room, each section on to the next pair of the route when there is one, and the
-// translations are joined in order as they come back. The event loop runs meanwhile, so the
-// window goes on painting, but takes no input.
-class ApertiumTextRun final : public QObject {
-    Q_OBJECT
-
+// One text on its way through a route of Apertium pairs, cut into sections: which section goes
+// into which pair next, and the translations joined in order as they come back. It starts no
+// program itself: whoever holds the pipelines hands it their answers.
+class ApertiumTextRun {
 public:
-    // A pipeline of the pair that has room for another section, or nullptr while all are full.
-    using PipelineWithRoom = std::function<ApertiumPipeline*(const apertium::Mode&)>;
-    // How long a pipeline may take over a section of this many bytes.
-    using TimeLimit = std::function<std::chrono::milliseconds(qsizetype bytes)>;
-
     // utf8 is cut at section_ends (each section's end, in order).
-    ApertiumTextRun(const QByteArray& utf8, const std::vector<qsizetype>& section_ends,
-                    const std::vector<apertium::Mode>& route, PipelineWithRoom pipeline_with_room,
-                    TimeLimit time_limit);
-    Q_DISABLE_COPY_MOVE(ApertiumTextRun)
+    ApertiumTextRun(QByteArray utf8, const std::vector<qsizetype>& section_ends,
+                    std::vector<apertium::Mode> route);
 
-    // The translation with the input's layout. Throws TranslationFailure when a pipeline fails,
-    // or when the event loop is ended from outside (the program is quitting).
-    QString run();
+    // A section that waits for a pipeline of the pair mode_of() names, oldest first.
+    std::optional<size_t> next_ready() const;
+    const apertium::Mode& mode_of(size_t section) const;
+    // The section in the pair's stream format, now that it goes into a pipeline.
+    QByteArray hand_out(size_t section);
 
-private slots:
-    void dispatch();
+    // What the pipeline gave for a section handed out; it goes on to the route's next pair, or
+    // is done.
+    void take(size_t section, const QByteArray& stream);
+    void fail(const QString& description);
+
+    bool finished() const { return m_failure || m_joined == m_sections.size(); }
+    // The translation with the input's layout; throws TranslationFailure when the run failed.
+    QString take_translation();
 
 private:
     struct Section {
         qsizetype begin;
         qsizetype end;
-        size_t step = 0;    // the pair of the route it goes through next
+        size_t step = 0;         // the pair of the route it goes through next
+        bool has_words = false;  // what it goes into that pair with has words
         QByteArray stream;  // what that pair's pipeline is to take, once it goes on from the first
         std::optional<QString> translation;
     };
 
-    void take(ApertiumPipeline* pipeline, const QByteArray& stream);
-    void fail(const QString& description);
     QByteArrayView original(const Section& section) const;
 
-    const QByteArray& m_utf8;
-    const std::vector<apertium::Mode>& m_route;
-    PipelineWithRoom m_pipeline_with_room;
-    TimeLimit m_time_limit;
-
+    QByteArray m_utf8;
+    std::vector<apertium::Mode> m_route;
     std::vector<Section> m_sections;
     std::deque<size_t> m_ready;  // sections waiting for a pipeline
-    std::map<ApertiumPipeline*, std::deque<size_t>> m_in_pipeline;
     QString m_translation;
     size_t m_joined = 0;  // sections whose translation is in m_translation
     std::optional<TranslationFailure> m_failure;
-    QEventLoop m_loop;
 };

@@ -1,18 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "engines/embedded_apertium.h"
 
-#include "apertium/pipeline.h"
+#include "apertium/dispatcher.h"
 #include "apertium/routes.h"
 #include "apertium/sections.h"
-#include "apertium/text_run.h"
-#include "apertium/txt_format.h"
 #include "language_detector.h"
 
 #include <QDir>
-#include <QProcess>
-#include <QThread>
 #include <algorithm>
-#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -20,20 +15,13 @@ namespace {
 
 const QString service_name = u"Apertium"_s;
 
-// Each pipeline gets its next text while it works on the one before, so its first programs
-// never wait for its last ones.
-constexpr qsizetype max_pending_per_pipeline = 2;
-
 }  // namespace
-
-int EmbeddedApertiumSettings::default_pipelines_per_pair() {
-    return std::clamp(QThread::idealThreadCount(), 1, 8);
-}
 
 EmbeddedApertiumClient::EmbeddedApertiumClient(EmbeddedApertiumSettings settings)
     : m_settings(std::move(settings)) {
     m_settings.pipelines_per_pair = std::max(1, m_settings.pipelines_per_pair);
     m_settings.pipelines_for_long_texts = std::max(1, m_settings.pipelines_for_long_texts);
+    m_dispatcher = std::make_unique<ApertiumDispatcher>(m_settings);
 }
 
 EmbeddedApertiumClient::~EmbeddedApertiumClient() = default;
@@ -53,6 +41,38 @@ std::vector<apertium::Mode> EmbeddedApertiumClient::installed_modes() const {
 }
 
 QString EmbeddedApertiumClient::translate(QString text, const QString& target_language) {
+    const auto ahead = std::find_if(m_ahead.begin(), m_ahead.end(), [&](const Ahead& each) {
+        return each.target_language == target_language && each.text == text;
+    });
+    if (ahead == m_ahead.end()) return finish(start(std::move(text), target_language));
+    Outcome outcome = std::move(ahead->outcome);
+    m_ahead.erase(ahead);
+    return finish(std::move(outcome));
+}
+
+void EmbeddedApertiumClient::translate_ahead(const QString& text, const QString& target_language) {
+    try {
+        m_ahead.push_back({text, target_language, start(text, target_language)});
+    } catch (const TranslationFailure& failure) {
+        m_ahead.push_back({text, target_language, failure});
+    }
+}
+
+void EmbeddedApertiumClient::forget_ahead() {
+    for (const Ahead& ahead : m_ahead) {
+        if (const RunId* run = std::get_if<RunId>(&ahead.outcome)) m_dispatcher->drop(*run);
+    }
+    m_ahead.clear();
+}
+
+QString EmbeddedApertiumClient::finish(Outcome outcome) {
+    if (const RunId* run = std::get_if<RunId>(&outcome)) return m_dispatcher->wait(*run);
+    if (const auto* failure = std::get_if<TranslationFailure>(&outcome)) throw *failure;
+    return std::get<QString>(std::move(outcome));
+}
+
+EmbeddedApertiumClient::Outcome EmbeddedApertiumClient::start(QString text,
+                                                              const QString& target_language) {
     const Language& target = target_in(languages(), target_language);
     if (!has_words(text)) return text;
 
@@ -65,8 +85,9 @@ QString EmbeddedApertiumClient::translate(QString text, const QString& target_la
             return m.source == pair.source && m.target == pair.target;
         });
         // Without the text's own asterisks, which would read as Apertium's marks.
-        const QByteArray utf8 = QString(sample).remove(u'*').toUtf8();
-        return apertium::marked_unknown_words(translate_through(utf8, {*mode}, true));
+        QByteArray utf8 = QString(sample).remove(u'*').toUtf8();
+        return apertium::marked_unknown_words(
+            m_dispatcher->wait(start_through(std::move(utf8), {*mode}, true)));
     };
     const std::vector<size_t> steps = apertium::route(pairs, text, detect_languages(text), target,
                                                       true, service_name, unknown_words);
@@ -76,64 +97,12 @@ QString EmbeddedApertiumClient::translate(QString text, const QString& target_la
     for (size_t step : steps) route.push_back(modes[step]);
     // Kept as UTF-8, the text costs half as much memory while its translation grows; the
     // conversion is its own statement so that the original is freed before the work starts.
-    const QByteArray utf8 = std::exchange(text, QString()).toUtf8();
-    return translate_through(utf8, route);
+    QByteArray utf8 = std::exchange(text, QString()).toUtf8();
+    return start_through(std::move(utf8), route, false);
 }
 
-EmbeddedApertiumClient::Pool& EmbeddedApertiumClient::pool_of(const apertium::Mode& mode,
-                                                              bool marks) {
-    Pool& pool = m_pools[{mode.name, marks}];
-    std::erase_if(pool.pipelines, [](const auto& pipeline) { return pipeline->has_failed(); });
-    if (!pool.stages.isEmpty()) return pool;
-
-    // Apertium's own tool gives the pipeline exactly as the apertium command runs it, in
-    // null-flush form.
-    QProcess mode_tool;
-    mode_tool.start(u"apertium-wblank-mode"_s, {u"-z"_s, mode.path});
-    if (!mode_tool.waitForFinished(30'000) || mode_tool.exitStatus() != QProcess::NormalExit ||
-        mode_tool.exitCode() != 0) {
-        throw TranslationFailure(
-            u"Apertium could not read the %1 pair's mode file (apertium-wblank-mode: %2). "
-            "Check that the apertium package is installed."_s.arg(
-                mode.name, mode_tool.error() == QProcess::FailedToStart
-                               ? mode_tool.errorString()
-                               : QString::fromUtf8(mode_tool.readAllStandardError()).trimmed()));
-    }
-    // Unknown words come out without Apertium's "*" marks, as apertium -u gives them, but for
-    // judging a text's language.
-    std::optional<QList<QStringList>> stages = apertium::parse_pipeline(
-        QString::fromUtf8(mode_tool.readAllStandardOutput()), marks ? u"-g"_s : u"-n"_s);
-    if (!stages) {
-        throw TranslationFailure(
-            u"The %1 pair's mode file “%2” holds more than a pipeline of programs, so Apertium "
-            "is not run with it."_s.arg(mode.name, QDir::toNativeSeparators(mode.path)));
-    }
-    pool.stages = std::move(*stages);
-    return pool;
-}
-
-ApertiumPipeline* EmbeddedApertiumClient::pipeline_with_room(const apertium::Mode& mode, bool marks,
-                                                             int pipelines) {
-    Pool& pool = pool_of(mode, marks);
-    ApertiumPipeline* least_busy = nullptr;
-    for (const auto& pipeline : pool.pipelines) {
-        if (!pipeline->has_failed() &&
-            (!least_busy || pipeline->pending() < least_busy->pending())) {
-            least_busy = pipeline.get();
-        }
-    }
-    if ((!least_busy || least_busy->pending() > 0) && std::ssize(pool.pipelines) < pipelines) {
-        pool.pipelines.push_back(std::make_unique<ApertiumPipeline>(mode.name, pool.stages));
-        return pool.pipelines.back().get();
-    }
-    return least_busy && least_busy->pending() < max_pending_per_pipeline ? least_busy : nullptr;
-}
-
-QString EmbeddedApertiumClient::translate_through(const QByteArray& utf8,
-                                                  const std::vector<apertium::Mode>& route,
-                                                  bool marks) {
-    for (const apertium::Mode& mode : route) pool_of(mode, marks);  // fails early if broken
-
+EmbeddedApertiumClient::RunId EmbeddedApertiumClient::start_through(
+    QByteArray utf8, const std::vector<apertium::Mode>& route, bool marks) {
     const qsizetype size = utf8.size();
     const bool long_text = size > m_settings.pipelines_per_pair * m_settings.max_section_bytes;
     const int pipelines =
@@ -144,18 +113,5 @@ QString EmbeddedApertiumClient::translate_through(const QByteArray& utf8,
     std::vector<qsizetype> section_ends;
     for (qsizetype begin = 0; begin < size; begin = section_ends.back())
         section_ends.push_back(next_section_end(utf8, begin, target_bytes));
-
-    ApertiumTextRun run(
-        utf8, section_ends, route,
-        [&](const apertium::Mode& mode) { return pipeline_with_room(mode, marks, pipelines); },
-        [this](qsizetype bytes) {
-            return m_settings.base_time_limit + m_settings.time_limit_per_kib * (bytes / 1024 + 1);
-        });
-    try {
-        return run.run();
-    } catch (const TranslationFailure&) {
-        // Whatever is left in these pipelines is of no use; the next text starts fresh ones.
-        for (const apertium::Mode& mode : route) m_pools[{mode.name, marks}].pipelines.clear();
-        throw;
-    }
+    return m_dispatcher->start(std::move(utf8), section_ends, route, marks, pipelines);
 }

@@ -1,0 +1,214 @@
+// SPDX-License-Identifier: MIT
+#include "apertium/dispatcher.h"
+
+#include "apertium/pipeline.h"
+#include "apertium/text_run.h"
+#include "failure.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QProcess>
+#include <algorithm>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Each pipeline gets its next text while it works on the one before, so its first programs
+// never wait for its last ones.
+constexpr qsizetype max_pending_per_pipeline = 2;
+
+QDateTime modified(const apertium::Mode& mode) {
+    return QFileInfo(mode.path).lastModified();
+}
+
+}  // namespace
+
+struct ApertiumDispatcher::Run {
+    ApertiumTextRun text;
+    bool marks;
+    int pipelines;
+    QEventLoop* waiting = nullptr;
+};
+
+ApertiumDispatcher::ApertiumDispatcher(const EmbeddedApertiumSettings& settings)
+    : m_settings(settings) {}
+
+ApertiumDispatcher::~ApertiumDispatcher() = default;
+
+ApertiumDispatcher::RunId ApertiumDispatcher::start(QByteArray utf8,
+                                                    const std::vector<qsizetype>& section_ends,
+                                                    const std::vector<apertium::Mode>& route,
+                                                    bool marks, int pipelines) {
+    for (const apertium::Mode& mode : route) pool_of(mode, marks);  // fails early if broken
+    const RunId id = m_next_run++;
+    m_runs.emplace(
+        id, std::make_unique<Run>(Run{ApertiumTextRun(std::move(utf8), section_ends, route), marks,
+                                      std::max(1, pipelines)}));
+    dispatch();
+    return id;
+}
+
+QString ApertiumDispatcher::wait(RunId id) {
+    const auto found = m_runs.find(id);
+    Q_ASSERT(found != m_runs.end());
+    Run& run = *found->second;
+    if (!run.text.finished()) {
+        QEventLoop loop;
+        run.waiting = &loop;
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        run.waiting = nullptr;
+    }
+    if (!run.text.finished()) {
+        drop(id);
+        throw TranslationFailure(u"The translation was interrupted."_s);
+    }
+    const std::unique_ptr<Run> done = std::move(found->second);
+    m_runs.erase(found);
+    return done->text.take_translation();
+}
+
+void ApertiumDispatcher::drop(RunId id) {
+    m_runs.erase(id);
+}
+
+ApertiumDispatcher::Pool& ApertiumDispatcher::pool_of(const apertium::Mode& mode, bool marks) {
+    Pool& pool = m_pools[{mode.name, marks}];
+    // A mode file changed since it was read (an upgraded package) gets fresh pipelines, once the
+    // old ones have given back what they hold.
+    const auto idle = [](const auto& pipeline) { return pipeline->pending() == 0; };
+    if (!pool.stages.isEmpty() && pool.modified != modified(mode) &&
+        std::all_of(pool.pipelines.begin(), pool.pipelines.end(), idle)) {
+        pool.stages.clear();
+        for (auto& pipeline : pool.pipelines) retire(std::move(pipeline));
+        pool.pipelines.clear();
+    }
+    if (!pool.stages.isEmpty()) return pool;
+
+    // Apertium's own tool gives the pipeline exactly as the apertium command runs it, in
+    // null-flush form.
+    pool.modified = modified(mode);
+    QProcess mode_tool;
+    mode_tool.start(u"apertium-wblank-mode"_s, {u"-z"_s, mode.path});
+    if (!mode_tool.waitForFinished(30'000) || mode_tool.exitStatus() != QProcess::NormalExit ||
+        mode_tool.exitCode() != 0) {
+        throw TranslationFailure(
+            u"Apertium could not read the %1 pair's mode file (apertium-wblank-mode: %2). "
+            "Check that the apertium package is installed."_s.arg(
+                mode.name, mode_tool.error() == QProcess::FailedToStart
+                               ? mode_tool.errorString()
+                               : QString::fromUtf8(mode_tool.readAllStandardError()).trimmed()));
+    }
+    // Unknown words come out without Apertium's "*" marks, as apertium -u gives them, but for
+    // judging a text's language.
+    std::optional<QList<QStringList>> stages = apertium::parse_pipeline(
+        QString::fromUtf8(mode_tool.readAllStandardOutput()), marks ? u"-g"_s : u"-n"_s);
+    if (!stages) {
+        throw TranslationFailure(
+            u"The %1 pair's mode file “%2” holds more than a pipeline of programs, so Apertium "
+            "is not run with it."_s.arg(mode.name, QDir::toNativeSeparators(mode.path)));
+    }
+    pool.stages = std::move(*stages);
+    return pool;
+}
+
+ApertiumPipeline* ApertiumDispatcher::pipeline_with_room(const apertium::Mode& mode, bool marks,
+                                                         int pipelines) {
+    Pool& pool = pool_of(mode, marks);
+    ApertiumPipeline* least_busy = nullptr;
+    for (const auto& pipeline : pool.pipelines) {
+        if (!least_busy || pipeline->pending() < least_busy->pending()) least_busy = pipeline.get();
+    }
+    if ((!least_busy || least_busy->pending() > 0) && std::ssize(pool.pipelines) < pipelines) {
+        auto pipeline = std::make_unique<ApertiumPipeline>(mode.name, pool.stages);
+        ApertiumPipeline* started = pipeline.get();
+        connect(started, &ApertiumPipeline::translated, this,
+                [this, started](const QByteArray& stream) { take(started, stream); });
+        connect(started, &ApertiumPipeline::failed, this,
+                [this, started](const QString& description) { fail(started, description); });
+        pool.pipelines.push_back(std::move(pipeline));
+        return started;
+    }
+    return least_busy && least_busy->pending() < max_pending_per_pipeline ? least_busy : nullptr;
+}
+
+void ApertiumDispatcher::dispatch() {
+    // A pipeline that fails as it starts calls back in here; the outer pass goes round again.
+    if (m_dispatching) {
+        m_dispatch_again = true;
+        return;
+    }
+    m_dispatching = true;
+    do {
+        m_dispatch_again = false;
+        for (auto& [id, run] : m_runs) {
+            while (const std::optional<size_t> section = run->text.next_ready()) {
+                ApertiumPipeline* pipeline = nullptr;
+                try {
+                    pipeline =
+                        pipeline_with_room(run->text.mode_of(*section), run->marks, run->pipelines);
+                } catch (const TranslationFailure& failure) {
+                    run->text.fail(failure.description());
+                    finish_if_done(*run);
+                    break;
+                }
+                if (!pipeline) break;
+                QByteArray stream = run->text.hand_out(*section);
+                const qsizetype bytes = stream.size();
+                m_tickets[pipeline].push_back({id, *section});
+                pipeline->submit(stream, m_settings.base_time_limit +
+                                             m_settings.time_limit_per_kib * (bytes / 1024 + 1));
+            }
+        }
+    } while (m_dispatch_again);
+    m_dispatching = false;
+}
+
+void ApertiumDispatcher::take(ApertiumPipeline* pipeline, const QByteArray& stream) {
+    std::deque<Ticket>& tickets = m_tickets[pipeline];
+    Q_ASSERT(!tickets.empty());
+    const Ticket ticket = tickets.front();
+    tickets.pop_front();
+    if (tickets.empty()) m_tickets.erase(pipeline);
+    if (const auto run = m_runs.find(ticket.run); run != m_runs.end()) {
+        run->second->text.take(ticket.section, stream);
+        finish_if_done(*run->second);
+    }
+    dispatch();
+}
+
+void ApertiumDispatcher::fail(ApertiumPipeline* pipeline, const QString& description) {
+    if (const auto held = m_tickets.find(pipeline); held != m_tickets.end()) {
+        for (const Ticket& ticket : held->second) {
+            if (const auto run = m_runs.find(ticket.run); run != m_runs.end()) {
+                run->second->text.fail(description);
+                finish_if_done(*run->second);
+            }
+        }
+        m_tickets.erase(held);
+    }
+    // The pair's mode file is read afresh for the next pipeline: it may have been mended.
+    for (auto& [name, pool] : m_pools) {
+        const auto failed = std::find_if(pool.pipelines.begin(), pool.pipelines.end(),
+                                         [&](const auto& each) { return each.get() == pipeline; });
+        if (failed == pool.pipelines.end()) continue;
+        pool.stages.clear();
+        retire(std::move(*failed));
+        pool.pipelines.erase(failed);
+        break;
+    }
+    dispatch();
+}
+
+void ApertiumDispatcher::retire(std::unique_ptr<ApertiumPipeline> pipeline) {
+    // It may be in the middle of telling us something; it goes once that is done, or with us.
+    ApertiumPipeline* retired = pipeline.release();
+    retired->setParent(this);
+    retired->deleteLater();
+}
+
+void ApertiumDispatcher::finish_if_done(Run& run) {
+    if (run.text.finished() && run.waiting) run.waiting->quit();
+}

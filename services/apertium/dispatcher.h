@@ -1,0 +1,75 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "apertium/mode.h"
+#include "apertium/settings.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QStringList>
+#include <deque>
+#include <map>
+#include <memory>
+#include <vector>
+
+class ApertiumPipeline;
+class ApertiumTextRun;
+class QEventLoop;
+
+// The pairs' pipelines, and the texts on their way through them. Several texts may be under way
+// at once (the next files of a batch while one is written); their sections go into pipelines
+// with room oldest text first, so a later text only takes what an earlier one leaves idle.
+class ApertiumDispatcher final : public QObject {
+    Q_OBJECT
+
+public:
+    using RunId = quint64;
+
+    explicit ApertiumDispatcher(const EmbeddedApertiumSettings& settings);
+    ~ApertiumDispatcher() override;
+    Q_DISABLE_COPY_MOVE(ApertiumDispatcher)
+
+    // Starts utf8, cut at section_ends, through the route's pairs. With marks, unknown words come
+    // out marked ("*word"), to judge a text's language by. Throws TranslationFailure when a
+    // pair's mode file cannot be run.
+    RunId start(QByteArray utf8, const std::vector<qsizetype>& section_ends,
+                const std::vector<apertium::Mode>& route, bool marks, int pipelines);
+
+    // Waits for a run to end, with the event loop running but taking no input, and gives its
+    // translation. Throws TranslationFailure when it failed, or when the event loop is ended
+    // from outside (the program is quitting).
+    QString wait(RunId run);
+
+    // Forgets a run that nobody will wait for; what its sections give is thrown away.
+    void drop(RunId run);
+
+private:
+    struct Pool {
+        QList<QStringList> stages;
+        QDateTime modified;  // of the mode file, when stages were read from it
+        std::vector<std::unique_ptr<ApertiumPipeline>> pipelines;
+    };
+    struct Run;
+    struct Ticket {
+        RunId run;
+        size_t section;
+    };
+
+    Pool& pool_of(const apertium::Mode& mode, bool marks);
+    ApertiumPipeline* pipeline_with_room(const apertium::Mode& mode, bool marks, int pipelines);
+    void dispatch();
+    void take(ApertiumPipeline* pipeline, const QByteArray& stream);
+    void fail(ApertiumPipeline* pipeline, const QString& description);
+    void retire(std::unique_ptr<ApertiumPipeline> pipeline);
+    void finish_if_done(Run& run);
+
+    EmbeddedApertiumSettings m_settings;
+    std::map<std::pair<QString, bool>, Pool> m_pools;           // by mode name and marks
+    std::map<ApertiumPipeline*, std::deque<Ticket>> m_tickets;  // what each pipeline holds
+    std::map<RunId, std::unique_ptr<Run>> m_runs;               // oldest first
+    RunId m_next_run = 1;
+    bool m_dispatching = false;
+    bool m_dispatch_again = false;
+};
