@@ -297,6 +297,74 @@ private slots:
         QCOMPARE(translate_or_fail(*client, text, u"de"_s), text);
     }
 
+    void a_program_that_ends_fails_the_text_data() {
+        QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<bool>("in_eng_spa");  // else before a program that flushes at its end
+        QTest::addColumn<QString>("how");
+        QTest::newRow("crashes at once") << "kill -SEGV $$"_ba << true << u"crashed"_s;
+        QTest::newRow("crashes midway") << "head -c 150\nkill -SEGV $$"_ba << true << u"crashed"_s;
+        QTest::newRow("exits cleanly midway") << "head -c 150"_ba << true << u"exit code 0"_s;
+        QTest::newRow("crashes, the rest flushes words")
+            << "head -c 20\nkill -SEGV $$"_ba << false << u"crashed"_s;
+    }
+    void a_program_that_ends_fails_the_text() {
+        // Apertium's programs flush what they have, with a NUL, when their input ends.
+        QFETCH(QByteArray, script);
+        QFETCH(bool, in_eng_spa);
+        QFETCH(QString, how);
+        DataFolder data;
+        const auto add_script = [&](const QString& name, const QByteArray& body) {
+            const QString path = data.file(name);
+            return write_file(path, "#!/bin/sh\n" + body + "\n") &&
+                   QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner);
+        };
+        QVERIFY(add_script(u"stage.sh"_s, script));
+        QByteArray mode = "'" + data.file(u"stage.sh"_s).toUtf8() + "' ";
+        if (in_eng_spa) {
+            const QByteArray eng_spa = read_file(installed_data + u"/modes/eng-spa.mode"_s);
+            const qsizetype after_tagger = eng_spa.indexOf("| apertium-pretransfer");
+            QVERIFY(after_tagger > 0);
+            mode = eng_spa.first(after_tagger) + "| " + mode + eng_spa.sliced(after_tagger);
+        } else {
+            QVERIFY(add_script(u"flush.sh"_s, "cat; printf '\\0'"));
+            mode += "| '" + data.file(u"flush.sh"_s).toUtf8() + "'\n";
+        }
+        QVERIFY(write_file(data.file(u"modes/eng-spa.mode"_s), mode));
+        const QString failure =
+            failure_of(*embedded(in_folder(data)), english_paragraphs(8), u"es"_s);
+        for (const QString& words : {u"eng-spa"_s, u"stage.sh"_s, how})
+            QVERIFY2(failure.contains(words), qPrintable(failure));
+    }
+
+    void a_mended_or_upgraded_pair_is_read_afresh() {
+        DataFolder data;
+        const QString text = u"The cat is black and we have a house.\n"_s;
+        QVERIFY(write_file(data.file(u"modes/eng-deu.mode"_s), "lt-proc -z 'missing.bin'\n"));
+        auto client = embedded(in_folder(data));
+        QVERIFY(!failure_of(*client, text, u"de"_s).startsWith(u"<no failure>"_s));
+        // Mended while the program runs.
+        QVERIFY(data.add_script_pair(u"eng-deu"_s, "exec cat"));
+        QCOMPARE(translate_or_fail(*client, text, u"de"_s), text);
+        // Upgraded: the next text goes through the new programs.
+        QVERIFY(data.add_script_pair(u"eng-deu"_s, "exec sed -u -z 's/cat/dog/'"));
+        QCOMPARE(translate_or_fail(*client, text, u"de"_s),
+                 u"The dog is black and we have a house.\n"_s);
+    }
+
+    void a_missing_program_leaves_nothing_open() {
+        DataFolder data;
+        QVERIFY(write_file(data.file(u"modes/eng-deu.mode"_s),
+                           "cat | no-such-apertium-program -x 'file' | cat\n"));
+        auto client = embedded(in_folder(data));
+        const auto open_files = [] { return QDir(u"/proc/self/fd"_s).entryList().size(); };
+        const QString text = u"The cat is black and we have a house."_s;
+        QVERIFY(failure_of(*client, text, u"de"_s).contains(u"no-such-apertium-program"_s));
+        const qsizetype after_one = open_files();
+        for (int file = 0; file < 5; ++file) failure_of(*client, text, u"de"_s);
+        QCOMPARE(open_files(), after_one);
+        QVERIFY(children_of_this_process().isEmpty());
+    }
+
     void texts_of_any_size_go_through_whole_and_in_order() {
         DataFolder data;
         QVERIFY(data.add_script_pair(

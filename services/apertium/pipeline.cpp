@@ -10,10 +10,10 @@
 #include <sys/wait.h>
 #include <cerrno>
 #endif
+#include <csignal>
 #ifdef Q_OS_LINUX
 #include <sys/prctl.h>
 #include <unistd.h>
-#include <csignal>
 #endif
 
 using namespace Qt::StringLiterals;
@@ -191,23 +191,26 @@ void ApertiumPipeline::diagnose() {
             return;
         }
     }
-    // The programs after the one that ended see the end of their input and end normally; those
-    // before it die writing into it. So the last one that ended badly began it.
+    // The programs after the one that ended see their input end, and may end too, even with an
+    // error of their own; those before it die of a broken pipe when they next write into it. So
+    // the first one that ended of anything but a broken pipe began it.
+    for (const auto& stage : m_stages) read_errors(*stage);
+    const auto ended = [](const auto& stage) {
+        return stage->process->state() == QProcess::NotRunning;
+    };
+    const auto broken_pipe = [](const auto& stage) {
+        return stage->process->exitStatus() == QProcess::CrashExit &&
+               stage->process->exitCode() == SIGPIPE;
+    };
     for (const auto& stage : m_stages) {
-        read_errors(*stage);
-        const QProcess& process = *stage->process;
-        if (process.state() == QProcess::NotRunning &&
-            (process.exitStatus() == QProcess::CrashExit || process.exitCode() != 0)) {
+        if (ended(stage) && !broken_pipe(stage)) {
             culprit = stage.get();
+            break;
         }
     }
     if (!culprit) {
-        for (const auto& stage : m_stages) {
-            if (stage->process->state() == QProcess::NotRunning) {
-                culprit = stage.get();
-                break;
-            }
-        }
+        const auto first = std::find_if(m_stages.begin(), m_stages.end(), ended);
+        if (first != m_stages.end()) culprit = first->get();
     }
     if (!culprit) culprit = m_stages.front().get();
     const QProcess& process = *culprit->process;
