@@ -6,7 +6,37 @@
 #include "text_file.h"
 #include "translation_client.h"
 
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <deque>
+#include <optional>
+
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// The next files of a batch are read and handed to the client ahead, so that it can work on
+// them while one is written; small files would otherwise leave most of its capacity idle. A
+// large file gains nothing from it and is read at its turn.
+constexpr qsizetype max_files_ahead = 16;
+constexpr qint64 max_bytes_ahead = 1024 * 1024;
+
+// An input file, read: its text, or why it could not be read, told when its turn comes.
+struct ReadFile {
+    std::optional<QString> text;
+    std::optional<FileError> error;
+    qint64 bytes_ahead = 0;  // its size, when the client was told of it ahead
+};
+
+ReadFile read_now(const QString& path) {
+    try {
+        return {read_text_file(path), std::nullopt};
+    } catch (const FileError& error) {
+        return {std::nullopt, error};
+    }
+}
+
+}  // namespace
 
 QString output_path_for(const QString& output_folder, const QString& input_file) {
     return output_folder + u'/' + input_file.sliced(input_file.lastIndexOf(u'/') + 1);
@@ -24,18 +54,53 @@ void run_translation(const RunRequest& request, TranslationClient& translator, D
         return;
     }
 
-    for (const QString& input_file : request.input_files) {
+    const QStringList& inputs = request.input_files;
+    const auto forget = qScopeGuard([&] { translator.forget_ahead(); });
+    std::deque<ReadFile> read;  // the files from the current one on that have been read
+    qsizetype next_to_read = 0;
+    qint64 bytes_ahead = 0;
+    // Whether reading a file ahead could miss what this run writes into it before its turn.
+    const auto written_before = [&](qsizetype current, qsizetype file) {
+        const QFileInfo input(inputs[file]);
+        if (!input.exists()) return true;  // an earlier output may yet make it
+        for (qsizetype earlier = current; earlier < file; ++earlier) {
+            if (QFileInfo(output_path_for(request.output_folder, inputs[earlier])) == input)
+                return true;
+        }
+        return false;
+    };
+    const auto read_ahead = [&](qsizetype current) {
+        for (; next_to_read < inputs.size() && next_to_read - current <= max_files_ahead;
+             ++next_to_read) {
+            const qint64 size = QFileInfo(inputs[next_to_read]).size();
+            const bool fits = bytes_ahead + size <= max_bytes_ahead;
+            if (next_to_read > current && (!fits || written_before(current, next_to_read))) return;
+            ReadFile file = read_now(inputs[next_to_read]);
+            if (file.text && fits) {
+                translator.translate_ahead(*file.text, target_language);
+                file.bytes_ahead = size;
+                bytes_ahead += size;
+            }
+            read.push_back(std::move(file));
+        }
+    };
+
+    for (qsizetype current = 0; current < inputs.size(); ++current) {
+        read_ahead(current);
+        ReadFile file = std::move(read.front());
+        read.pop_front();
         try {
-            QString src_text = read_text_file(input_file);
+            bytes_ahead -= file.bytes_ahead;
+            if (file.error) throw *file.error;
             QString translation;
             try {
                 // Moved in, so the client can free it early on large files.
-                translation = translator.translate(std::move(src_text), target_language);
+                translation = translator.translate(*std::move(file.text), target_language);
             } catch (const TranslationFailure& failure) {
                 dialogs.show_error(u"Translation Error"_s, failure.description());
                 return;
             }
-            write_text_file(output_path_for(request.output_folder, input_file), translation);
+            write_text_file(output_path_for(request.output_folder, inputs[current]), translation);
         } catch (const FileError& error) {
             dialogs.show_error(u"File Error"_s, error.description());
             return;

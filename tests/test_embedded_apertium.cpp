@@ -336,6 +336,24 @@ private slots:
             QVERIFY2(failure.contains(words), qPrintable(failure));
     }
 
+    void texts_told_ahead_come_back_as_each_alone() {
+        EmbeddedApertiumSettings settings;
+        settings.pipelines_per_pair = 2;
+        auto client = embedded(settings);
+        QStringList texts;
+        for (int i = 1; i <= 6; ++i) texts.append(english_paragraphs(i * 3));
+        for (const QString& text : std::as_const(texts)) client->translate_ahead(text, u"es"_s);
+        for (const QString& text : texts.first(3)) {
+            QCOMPARE(translate_or_fail(*client, text, u"es"_s),
+                     apertium::with_line_edges_of(text, apertium_command(u"eng-spa"_s, text)));
+        }
+        // The rest are dropped while under way; what they give back is no one's answer.
+        client->forget_ahead();
+        const QString text = u"The dog runs in the park.\n"_s;
+        QCOMPARE(translate_or_fail(*client, text, u"es"_s),
+                 apertium::with_line_edges_of(text, apertium_command(u"eng-spa"_s, text)));
+    }
+
     void a_mended_or_upgraded_pair_is_read_afresh() {
         DataFolder data;
         const QString text = u"The cat is black and we have a house.\n"_s;

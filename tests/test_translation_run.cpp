@@ -102,6 +102,8 @@ private slots:
         QCOMPARE(m_dialogs.boxes,
                  (QList<Box>{{Box::Error, u"Translation Error"_s, m_client.failure}}));
         QCOMPARE(m_client.calls.size(), 2);
+        QCOMPARE(m_client.ahead.size(), 3);  // the third was under way, and is forgotten
+        QCOMPARE(m_client.forgotten, 1);
         QCOMPARE(read_file(out(u"a.txt"_s)), "ONE"_ba);
         QCOMPARE(read_file(out(u"b.txt"_s)), "older b"_ba);
         QCOMPARE(read_file(out(u"c.txt"_s)), "<missing>"_ba);
@@ -183,6 +185,22 @@ private slots:
         run(u"es"_s, inputs, m_dir->filePath(u"in"_s));
         QCOMPARE(read_file(inputs[0]), "a!!"_ba);
         QCOMPARE(m_dialogs.boxes, (QList<Box>{success, success}));
+    }
+
+    void a_file_written_before_its_turn_is_read_at_its_turn() {
+        QVERIFY(write_file(in(u"a.txt"_s), "one"_ba));
+        QVERIFY(write_file(in(u"b.txt"_s), "two"_ba));
+        QVERIFY(write_file(out(u"a.txt"_s), "stale"_ba));
+        run(u"es"_s, {in(u"a.txt"_s), in(u"b.txt"_s), out(u"a.txt"_s), in(u"c.txt"_s)});
+        // Told ahead in order, the third once the first one's output is written.
+        QCOMPARE(m_client.ahead.size(), 3);
+        QCOMPARE(m_client.ahead[0].text, u"one"_s);
+        QCOMPARE(m_client.ahead[1].text, u"two"_s);
+        QCOMPARE(m_client.ahead[2].text, u"ONE"_s);
+        QCOMPARE(m_client.calls.size(), 3);
+        QCOMPARE(m_client.calls[2].text, u"ONE"_s);
+        QCOMPARE(m_dialogs.boxes.at(0).title, u"File Error"_s);  // c.txt, at its turn
+        QCOMPARE(m_client.forgotten, 1);
     }
 
     void failure_in_the_inputs_folder_keeps_the_input() {

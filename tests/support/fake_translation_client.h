@@ -6,8 +6,8 @@
 #include <QStringList>
 #include <functional>
 
-// A client that records every call and answers with a function of the text (upper case by
-// default), or fails for texts holding fail_marker.
+// A client that records every call (the hints ahead too) and answers with a function of the text
+// (upper case by default), or fails for texts holding fail_marker.
 class FakeTranslationClient final : public TranslationClient {
 public:
     struct Call {
@@ -20,9 +20,15 @@ public:
         if (!fail_marker.isEmpty() && text.contains(fail_marker)) throw TranslationFailure(failure);
         return answer(text);
     }
+    void translate_ahead(const QString& text, const QString& target_language) override {
+        ahead.append({text, target_language});
+    }
+    void forget_ahead() override { ++forgotten; }
     const LanguageTable& languages() const override { return LanguageTable::standard(); }
 
     QList<Call> calls;
+    QList<Call> ahead;  // the texts hinted at, in order
+    int forgotten = 0;
     std::function<QString(const QString&)> answer = [](const QString& text) {
         return text.toUpper();
     };
