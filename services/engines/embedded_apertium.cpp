@@ -135,18 +135,16 @@ QString EmbeddedApertiumClient::translate_through(const QByteArray& utf8,
     for (const apertium::Mode& mode : route) pool_of(mode, marks);  // fails early if broken
 
     const qsizetype size = utf8.size();
-    const bool long_text = size > m_settings.pipelines_per_pair * m_settings.max_section_bytes;
+    const bool long_text = size > m_settings.pipelines_per_pair * max_section_bytes;
     const int pipelines =
         long_text ? std::min(m_settings.pipelines_for_long_texts, m_settings.pipelines_per_pair)
                   : m_settings.pipelines_per_pair;
-    const qsizetype target_bytes = section_target_bytes(
-        size, pipelines, m_settings.min_section_bytes, m_settings.max_section_bytes);
-    std::vector<qsizetype> section_ends;
-    for (qsizetype begin = 0; begin < size; begin = section_ends.back())
-        section_ends.push_back(next_section_end(utf8, begin, target_bytes));
+    // Where the text is cut depends on the text alone, never on the pipelines, so that the
+    // translation is the same on every machine.
+    const std::vector<qsizetype> ends = section_ends(utf8, route.front().source);
 
     ApertiumTextRun run(
-        utf8, section_ends, route,
+        utf8, ends, route,
         [&](const apertium::Mode& mode) { return pipeline_with_room(mode, marks, pipelines); },
         [this](qsizetype bytes) {
             return m_settings.base_time_limit + m_settings.time_limit_per_kib * (bytes / 1024 + 1);
