@@ -155,7 +155,7 @@ private slots:
             << u"The cat\u0000 is black.\u0001 We have\u001f a house.\n"_s;
         QTest::newRow("a long line with Mr. Smith") << long_line_with_mr_smith();
         QTest::newRow("64 KiB") << QString::fromUtf8(
-            english_paragraphs(800).toUtf8().first(max_section_bytes));
+            english_paragraphs(1000).toUtf8().first(max_section_bytes));
         QTest::newRow("GPL-3") << licenses({u"GPL-3"_s});
     }
     // A text up to 64 KiB goes through whole, however many pipelines could share it.
