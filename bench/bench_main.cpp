@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Benchmarks of the program against plain baselines measured in the same run, printed as
 // "name: value (target)". scripts/bench starts the servers and the display they need.
+#include "apertium/txt_format.h"
 #include "client_factory.h"
 #include "dialogs/dialogs.h"
 #include "english_text.h"
@@ -203,6 +204,19 @@ double apertium_command_seconds(const QString& input, const QString& output) {
     return seconds_since(start);
 }
 
+// What Apertium's own command gives for text.
+QString apertium_command_output(const QString& text) {
+    QProcess apertium;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"LC_ALL"_s, u"C.UTF-8"_s);
+    apertium.setProcessEnvironment(environment);
+    apertium.start(u"apertium"_s, {u"-u"_s, u"eng-spa"_s});
+    apertium.write(text.toUtf8());
+    apertium.closeWriteChannel();
+    if (!apertium.waitForFinished(-1) || apertium.exitCode() != 0) qFatal("apertium failed");
+    return QString::fromUtf8(apertium.readAllStandardOutput());
+}
+
 // Apertium inside the program against Apertium's own pipeline and a plain client of APY (whose
 // server answers at endpoint, with one process), on the same 2 MB text.
 void embedded_large_file(const QUrl& endpoint) {
@@ -230,7 +244,8 @@ void embedded_large_file(const QUrl& endpoint) {
 }
 
 // 200 files of 1-3 KB: a plain sequential client of APY with one process, against the
-// program's run over the files with Apertium inside it, started afresh for every run.
+// program's run over the files with Apertium inside it, started afresh for every run. Every
+// file must come out with Apertium's own words for it.
 void embedded_batch(const QUrl& endpoint) {
     const SmallFiles batch;
     plain_sequential(endpoint, batch.texts.first(20));
@@ -244,9 +259,18 @@ void embedded_batch(const QUrl& endpoint) {
         program_run({}, batch.files, batch.dir.filePath(u"out"_s));
         program.push_back(seconds_since(start));
     }
+    qsizetype equal = 0;
+    for (qsizetype i = 0; i < batch.files.size(); ++i) {
+        const QString& text = batch.texts[i];
+        const QString output = batch.dir.filePath(u"out/in-%1.txt"_s.arg(i));
+        equal += read_file(output) ==
+                 apertium::with_line_edges_of(text, apertium_command_output(text));
+    }
     std::printf("embedded_batch_seconds: %.2f, plain APY client %.2f\n", median(program),
                 median(plain));
-    std::printf("batch_vs_apy: %.3f (>= 1.3)\n", median(plain) / median(program));
+    std::printf("embedded_batch_files_as_apertium: %lld of %lld (equal)\n",
+                static_cast<long long>(equal), static_cast<long long>(batch.files.size()));
+    std::printf("batch_vs_apy: %.3f (>= 1.5)\n", median(plain) / median(program));
 }
 
 // A stand-in service that speaks APY's protocol and gives every text back as it came.

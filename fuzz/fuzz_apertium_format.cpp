@@ -5,8 +5,11 @@
 #include "apertium/txt_format.h"
 #include "plain_text.h"
 
+#include <array>
 #include <cstdint>
 #include <cstdlib>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -17,9 +20,12 @@ void check(bool condition) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size == 0) return 0;
-    const qsizetype target = 1 + data[0] % 64;
-    const QByteArrayView bytes(data + 1, static_cast<qsizetype>(size - 1));
+    if (size < 2) return 0;
+    const qsizetype max_bytes = 1 + data[0] % 64;
+    // Languages with abbreviations of their own, and one ICU has no rules for.
+    const std::array<QString, 4> languages{u"eng"_s, u"spa"_s, u"fra"_s, u"xyz"_s};
+    const QString& language = languages[data[1] % languages.size()];
+    const QByteArrayView bytes(data + 2, static_cast<qsizetype>(size - 2));
 
     // A pipeline that changes nothing gives the text back, less the NULs that end a text.
     const std::optional<QString> text = decode_utf8_strictly(bytes);
@@ -33,13 +39,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     apertium::reformat_text(bytes);
 
     // Sections cover the text in order, each ending past the one before, never inside a
-    // character.
+    // character or a CR LF; one is over the maximum only where nothing in it could end one.
+    const auto between_characters = [&](qsizetype position) {
+        return (static_cast<uchar>(bytes[position]) & 0xC0) != 0x80 &&
+               !(bytes[position - 1] == '\r' && bytes[position] == '\n');
+    };
+    const std::vector<qsizetype> ends = section_ends(bytes, language, max_bytes);
+    check(ends.empty() == bytes.isEmpty());
     qsizetype begin = 0;
-    while (begin < bytes.size()) {
-        const qsizetype end = next_section_end(bytes, begin, target);
+    for (qsizetype end : ends) {
         check(end > begin && end <= bytes.size());
+        if (text && end < bytes.size()) check(between_characters(end));
         if (text) check(decode_utf8_strictly(bytes.sliced(begin, end - begin)).has_value());
+        for (qsizetype inside = begin + 1; end - begin > max_bytes && inside < end; ++inside)
+            check(!between_characters(inside));
         begin = end;
     }
+    check(begin == bytes.size());
     return 0;
 }

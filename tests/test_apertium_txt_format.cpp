@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "apertium/sections.h"
 #include "apertium/txt_format.h"
+#include "plain_text.h"
 
 #include <QProcess>
 #include <QStringDecoder>
@@ -117,53 +118,95 @@ private slots:
         QCOMPARE(apertium::with_line_edges_of(original, translation), expected);
     }
 
-    void sections_end_where_sentences_do_data() {
+    void sections_data() {
         QTest::addColumn<QByteArray>("text");
-        QTest::addColumn<qsizetype>("target");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<qsizetype>("max");
         QTest::addColumn<QList<QByteArray>>("sections");
-        QTest::newRow("short text whole")
-            << "One. Two.\nThree."_ba << qsizetype(100) << QList<QByteArray>{"One. Two.\nThree."};
-        QTest::newRow("at a line that ends a sentence, not a wrapped one")
-            << "This is a sentence that is\nwrapped here. And ends.\nNext one is\nhere too.\nLast."_ba
-            << qsizetype(20)
-            << QList<QByteArray>{"This is a sentence that is\nwrapped here. ",
-                                 "And ends.\nNext one is\nhere too.\n", "Last."};
-        QTest::newRow("at paragraph breaks")
-            << "a b c d e f g h\n\ni j k l m n o\n\np q r s"_ba << qsizetype(14)
-            << QList<QByteArray>{"a b c d e f g h\n\n", "i j k l m n o\n\n", "p q r s"};
-        QTest::newRow("inside a long line, at a sentence")
-            << "First sentence here. Second sentence here. Third one here."_ba << qsizetype(20)
-            << QList<QByteArray>{"First sentence here. ", "Second sentence here. ",
-                                 "Third one here."};
-        QTest::newRow("no sentence end: one section")
-            << "no end in sight and no capital letters anywhere at all in this text"_ba
-            << qsizetype(10)
-            << QList<QByteArray>{
-                   "no end in sight and no capital letters anywhere at all in this text"};
-        QTest::newRow("quotes after the full stop; wide full stops")
-            << "He said \"Go.\"\nShe went.\n日本語です。次の文です。"_ba << qsizetype(12)
-            << QList<QByteArray>{"He said \"Go.\"\n", "She went.\n", "日本語です。",
-                                 "次の文です。"};
+        const QByteArray long_line(max_section_bytes - 1, 'a');
+        QTest::newRow("64 KiB in one line: whole")
+            << long_line + "." << u"en"_s << max_section_bytes
+            << QList<QByteArray>{long_line + "."};
+        QTest::newRow("up to the maximum: whole")
+            << "One. Two.\n\nThree."_ba << u"en"_s << qsizetype(17)
+            << QList<QByteArray>{"One. Two.\n\nThree."};
+        QTest::newRow("a paragraph break before sentence ends")
+            << "A b. C d.\n\nE f. G h. I j."_ba << u"en"_s << qsizetype(20)
+            << QList<QByteArray>{"A b. C d.\n\n", "E f. G h. I j."};
+        QTest::newRow("the last paragraph break, after all its empty lines")
+            << "A b.\r\n\r\nC d.\r\n\r\n\r\nE f."_ba << u"en"_s << qsizetype(20)
+            << QList<QByteArray>{"A b.\r\n\r\nC d.\r\n\r\n\r\n", "E f."};
+        QTest::newRow("a line of blanks is no paragraph break")
+            << "A b c\n  \nd e. F g h."_ba << u"en"_s << qsizetype(16)
+            << QList<QByteArray>{"A b c\n  \nd e. ", "F g h."};
+        QTest::newRow("hard-wrapped lines: at the sentence end, never a line end")
+            << "This sentence is\nwrapped over\nthree lines. Then\nanother one.\nLast."_ba
+            << u"en"_s << qsizetype(48)
+            << QList<QByteArray>{"This sentence is\nwrapped over\nthree lines. ",
+                                 "Then\nanother one.\nLast."};
+        QTest::newRow("Mr. Smith stays whole")
+            << "It rained. We met Mr. Smith there."_ba << u"en"_s << qsizetype(30)
+            << QList<QByteArray>{"It rained. ", "We met Mr. Smith there."};
+        QTest::newRow("e.g. this stays whole, across a line end too")
+            << "Take one. Some fruit, e.g. this one or e.g.\nthat."_ba << u"en"_s << qsizetype(46)
+            << QList<QByteArray>{"Take one. ", "Some fruit, e.g. this one or e.g.\nthat."};
+        QTest::newRow("the source language's abbreviations")
+            << "Hola. Vino el Sr. García. Luego."_ba << u"spa"_s << qsizetype(26)
+            << QList<QByteArray>{"Hola. ", "Vino el Sr. García. ", "Luego."};
+        QTest::newRow("quotes after the stop; full-width stops")
+            << "He said \"Go.\" She went. 日本語です。次の文です。"_ba << u""_s << qsizetype(20)
+            << QList<QByteArray>{"He said \"Go.\" ", "She went. ", "日本語です。", "次の文です。"};
+        QTest::newRow("no sentence end: at a line end")
+            << "aaa bbb\nccc ddd eee"_ba << u"en"_s << qsizetype(12)
+            << QList<QByteArray>{"aaa bbb\n", "ccc ddd eee"};
+        QTest::newRow("no line end: after a blank")
+            << "aaa bbb ccc ddd"_ba << u"en"_s << qsizetype(10)
+            << QList<QByteArray>{"aaa bbb ", "ccc ddd"};
+        QTest::newRow("no blank: between characters, CR LF together")
+            << "abc\r\nxyzéé"_ba << u"en"_s << qsizetype(4)
+            << QList<QByteArray>{"abc", "\r\n", "xyz", "éé"};
+        QTest::newRow("a character longer than the maximum stays whole")
+            << "日本"_ba << u"en"_s << qsizetype(2) << QList<QByteArray>{"日", "本"};
+        QTest::newRow("empty") << ""_ba << u"en"_s << qsizetype(8) << QList<QByteArray>{};
     }
-    void sections_end_where_sentences_do() {
+    void sections() {
         QFETCH(QByteArray, text);
-        QFETCH(qsizetype, target);
+        QFETCH(QString, language);
+        QFETCH(qsizetype, max);
         QFETCH(QList<QByteArray>, sections);
         QList<QByteArray> cut;
-        for (qsizetype begin = 0; begin < text.size();) {
-            const qsizetype end = next_section_end(text, begin, target);
-            QVERIFY(end > begin);
+        qsizetype begin = 0;
+        for (qsizetype end : section_ends(text, language, max)) {
             cut.append(text.sliced(begin, end - begin));
             begin = end;
         }
-        QCOMPARE(QByteArray(cut.join("|")), QByteArray(sections.join("|")));
+        QCOMPARE(cut, sections);
     }
 
-    void section_sizes() {
-        QCOMPARE(section_target_bytes(1000, 2, 256, 4096), qsizetype(500));
-        QCOMPARE(section_target_bytes(300, 2, 256, 4096), qsizetype(256));
-        QCOMPARE(section_target_bytes(1'000'000, 2, 256, 4096), qsizetype(4096));
-        QCOMPARE(section_target_bytes(1000, 0, 1, 4096), qsizetype(1000));
+    // What holds for any text and any maximum: the sections cover the text in order, none
+    // larger than the maximum, none starting inside a character or a CR LF.
+    void sections_of_any_text() {
+        const QList<QByteArray> pieces{"Word",  " ", "  ", "\n", "\n\n", "\r\n", ". ", "Mr. ",
+                                       "e.g. ", "?", "\"", "é",  "日",   "。",   "\t", "x"};
+        std::mt19937 random(11);
+        for (int i = 0; i < 2000; ++i) {
+            QByteArray text;
+            const auto length = random() % 40;
+            for (size_t j = 0; j < length; ++j)
+                text += pieces[static_cast<qsizetype>(random() % pieces.size())];
+            const auto max = static_cast<qsizetype>(4 + random() % 40);
+            const std::vector<qsizetype> ends = section_ends(text, u"en"_s, max);
+            QCOMPARE(ends.empty(), text.isEmpty());
+            qsizetype begin = 0;
+            for (qsizetype end : ends) {
+                QVERIFY2(end > begin && end - begin <= max, text.constData());
+                QVERIFY2(decode_utf8_strictly(text.sliced(begin, end - begin)), text.constData());
+                QVERIFY2(!text.sliced(0, end).endsWith('\r') || !text.sliced(end).startsWith('\n'),
+                         text.constData());
+                begin = end;
+            }
+            QCOMPARE(begin, text.size());
+        }
     }
 };
 

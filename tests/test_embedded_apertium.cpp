@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <map>
 
 using namespace Qt::StringLiterals;
 
@@ -47,6 +48,23 @@ QString english_paragraphs(int count) {
         if (i % 4 == 3) text += u'\n';
     }
     return text;
+}
+
+// Real text nobody here wrote: licenses as Debian ships them, one after another.
+QString licenses(const QStringList& names) {
+    QString text;
+    for (const QString& name : names)
+        text += QString::fromUtf8(read_file(u"/usr/share/common-licenses/"_s + name));
+    return text;
+}
+
+// A long line with an abbreviation halfway, where a cut would change its words.
+QString long_line_with_mr_smith() {
+    QString line;
+    while (line.size() < 1000) line += u"The dog runs in the park with my brother. "_s;
+    line += u"We saw Mr. Smith there. "_s;
+    while (line.size() < 2000) line += u"They eat bread and cheese every morning. "_s;
+    return line + u'\n';
 }
 
 // A data folder of the test's own: copies of some installed modes and pipelines of scripts.
@@ -135,36 +153,80 @@ private slots:
             << u"We have a house. They have a car and we eat bread.\n  We have it.\n"_s;
         QTest::newRow("NUL and controls")
             << u"The cat\u0000 is black.\u0001 We have\u001f a house.\n"_s;
-        QTest::newRow("large") << english_paragraphs(1500);  // about 130 KB
+        QTest::newRow("a long line with Mr. Smith") << long_line_with_mr_smith();
+        QTest::newRow("64 KiB") << QString::fromUtf8(
+            english_paragraphs(1000).toUtf8().first(max_section_bytes));
+        QTest::newRow("GPL-3") << licenses({u"GPL-3"_s});
     }
+    // A text up to 64 KiB goes through whole, however many pipelines could share it.
     void matches_apertium_itself() {
         QFETCH(QString, text);
-        EmbeddedApertiumSettings one_section;
-        one_section.pipelines_per_pair = 1;
-        one_section.max_section_bytes = one_section.min_section_bytes = 1 << 30;
-        const QString ours = translate_or_fail(*embedded(one_section), text, u"es"_s);
-        QCOMPARE(ours, apertium::with_line_edges_of(text, apertium_command(u"eng-spa"_s, text)));
+        QVERIFY(text.toUtf8().size() <= max_section_bytes);
+        const QString expected =
+            apertium::with_line_edges_of(text, apertium_command(u"eng-spa"_s, text));
+        for (const int pipelines : {1, 4}) {
+            EmbeddedApertiumSettings settings;
+            settings.pipelines_per_pair = settings.pipelines_for_long_texts = pipelines;
+            QCOMPARE(translate_or_fail(*embedded(settings), text, u"es"_s), expected);
+        }
     }
 
-    void sections_side_by_side_match_apertium_section_by_section() {
-        EmbeddedApertiumSettings settings;
-        settings.pipelines_per_pair = 2;
-        settings.min_section_bytes = 256;
-        settings.max_section_bytes = 4096;
-        const QString text = english_paragraphs(300);
+    void long_texts_are_cut_where_no_word_changes_data() {
+        QTest::addColumn<QString>("text");
+        const QString real = licenses({u"GPL-3"_s, u"GPL-2"_s, u"LGPL-2.1"_s, u"GFDL-1.3"_s,
+                                       u"Apache-2.0"_s, u"MPL-2.0"_s});  // 130 KB
+        QTest::newRow("licenses: cut at a paragraph break") << real;
+        QStringList lines = real.split(u'\n');
+        lines.removeIf([](const QString& line) { return line.trimmed().isEmpty(); });
+        QTest::newRow("licenses with no empty line: cut at a sentence end") << lines.join(u'\n');
+    }
+    void long_texts_are_cut_where_no_word_changes() {
+        QFETCH(QString, text);
         const QByteArray utf8 = text.toUtf8();
-        const qsizetype target = section_target_bytes(utf8.size(), 2, 256, 4096);
-        QString expected;
-        qsizetype sections = 0;
-        for (qsizetype begin = 0; begin < utf8.size(); ++sections) {
-            const qsizetype end = next_section_end(utf8, begin, target);
+        const std::vector<qsizetype> ends = section_ends(utf8, u"eng"_s);
+        // Two sections: two pipelines or more give each one a fresh pipeline of its own.
+        QCOMPARE(ends.size(), size_t(2));
+        QString each_fresh;
+        qsizetype begin = 0;
+        for (const qsizetype end : ends) {
             const QString section = QString::fromUtf8(utf8.sliced(begin, end - begin));
-            expected +=
+            each_fresh +=
                 apertium::with_line_edges_of(section, apertium_command(u"eng-spa"_s, section));
             begin = end;
         }
-        QVERIFY(sections > 4);
-        QCOMPARE(translate_or_fail(*embedded(settings), text, u"es"_s), expected);
+        const QString whole =
+            apertium::with_line_edges_of(text, apertium_command(u"eng-spa"_s, text));
+        std::map<int, QString> ours;
+        for (const int pipelines : {1, 2, 4}) {
+            EmbeddedApertiumSettings settings;
+            settings.pipelines_per_pair = settings.pipelines_for_long_texts = pipelines;
+            ours[pipelines] = translate_or_fail(*embedded(settings), text, u"es"_s);
+        }
+        QCOMPARE(ours[2], each_fresh);
+        QCOMPARE(ours[4], each_fresh);
+
+        const auto differing_lines = [&](const QString& translation) {
+            const QStringList lines = translation.split(u'\n');
+            const QStringList reference = whole.split(u'\n');
+            QStringList differing;
+            for (qsizetype i = 0; i < std::min(lines.size(), reference.size()); ++i) {
+                if (lines[i] != reference[i]) differing.append(QString::number(i + 1));
+            }
+            qInfo("%lld of %lld lines differ from apertium -u: %s",
+                  static_cast<long long>(differing.size()), static_cast<long long>(lines.size()),
+                  qPrintable(differing.join(u' ')));
+            return lines.size() == reference.size() ? differing.size() : lines.size();
+        };
+        // One pipeline takes the sections in turn, its tagger going on from the first as
+        // apertium -u's does through the whole text: only the cut could change a word there.
+        // Any cut inside a sentence of these texts changes a line or two.
+        QCOMPARE(differing_lines(ours[1]), qsizetype(0));
+        // Apertium's tagger tags some words unlike before once it has read others, so a fresh
+        // pipeline for the second section differs from apertium -u here and there past the cut.
+        QVERIFY(differing_lines(ours[4]) * 100 <= whole.count(u'\n'));
+        QEXPECT_FAIL("", "a pipeline's tagger carries what it read from one section into the next",
+                     Continue);
+        QCOMPARE(ours[1], ours[4]);
     }
 
     void french_reaches_english_through_spanish() {
@@ -389,7 +451,6 @@ private slots:
             u"eng-deu"_s, "echo $$ >> '" + data.file(u"started"_s).toUtf8() + "'\nexec cat"));
         EmbeddedApertiumSettings settings = in_folder(data);
         settings.pipelines_per_pair = settings.pipelines_for_long_texts = 3;
-        settings.max_section_bytes = 64 * 1024;
         auto client = embedded(settings);
         // Far more than any pipe holds, written while the answer is read.
         const QString text = english_paragraphs(40'000);
@@ -399,7 +460,6 @@ private slots:
 
         EmbeddedApertiumSettings whole = in_folder(data);
         whole.pipelines_per_pair = 1;
-        whole.max_section_bytes = whole.min_section_bytes = 1 << 30;
         QCOMPARE(translate_or_fail(*embedded(whole), text, u"de"_s), text);
     }
 

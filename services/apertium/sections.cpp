@@ -1,103 +1,169 @@
 // SPDX-License-Identifier: MIT
 #include "apertium/sections.h"
 
-#include "plain_text.h"
-
-#include <QChar>
-#include <QList>
-#include <QString>
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
+#include <unicode/uchar.h>
+#include <unicode/utext.h>
+#include <unicode/utf8.h>
+#include <QByteArray>
 #include <algorithm>
-#include <array>
+#include <memory>
+#include <optional>
 
 namespace {
 
-bool ends_with(QByteArrayView text, qsizetype end, QByteArrayView suffix) {
-    return end >= suffix.size() && text.sliced(end - suffix.size(), suffix.size()) == suffix;
+// How far past a section's last allowed end ICU reads: its rules look at what follows a full
+// stop (a lower-case word after it means no sentence ends there).
+constexpr qsizetype icu_lookahead = 1024;
+
+bool is_continuation_byte(char c) {
+    return (static_cast<uchar>(c) & 0xC0) == 0x80;
 }
 
-constexpr std::array<QByteArrayView, 4> sentence_ends{".", "!", "?", "\u2026"};
-constexpr std::array<QByteArrayView, 8> closers{"\"",     "'",      ")",      "]",
-                                                "\u00bb", "\u201d", "\u2019", "*"};
+// Whether an empty line ends right before position. Apertium's txt format ends a sentence there
+// (a line of blanks is only a blank to it), so a cut there changes none of its words.
+bool after_paragraph_break(QByteArrayView text, qsizetype position) {
+    const QByteArrayView before = text.first(position);
+    return before.endsWith("\n\n") || before.endsWith("\r\n\r\n");
+}
 
-// Whether the text before end (a line's end) finishes a sentence: a full stop, question or
-// exclamation mark, perhaps inside closing quotes or brackets, then perhaps blanks.
-bool ends_sentence(QByteArrayView text, qsizetype line_start, qsizetype end) {
-    while (end > line_start &&
-           (text[end - 1] == ' ' || text[end - 1] == '\t' || text[end - 1] == '\r')) {
-        --end;
+qsizetype last_paragraph_break(QByteArrayView text, qsizetype start, qsizetype limit) {
+    for (qsizetype position = limit; position > start; --position) {
+        if (text[position - 1] == '\n' && after_paragraph_break(text, position)) return position;
     }
-    for (bool stripped = true; stripped;) {
-        stripped = false;
-        for (QByteArrayView closer : closers) {
-            if (end - closer.size() > line_start && ends_with(text, end, closer)) {
-                end -= closer.size();
-                stripped = true;
+    return -1;
+}
+
+// Whether the text before end finishes a sentence: a sentence terminator, then perhaps closing
+// quotes or brackets, then perhaps blanks. ICU also breaks after any paragraph separator, which
+// ends no sentence.
+bool ends_with_terminator(QByteArrayView text, qsizetype end) {
+    // Sections are far shorter than 2 GiB, ICU's limit.
+    const auto kind_before = [&](qsizetype& position) {
+        auto index = static_cast<int32_t>(position);
+        UChar32 c = 0;
+        U8_PREV(text.data(), 0, index, c);
+        position = index;
+        return u_getIntPropertyValue(c, UCHAR_SENTENCE_BREAK);
+    };
+    const auto skip = [&](auto... kinds) {
+        while (end > 0) {
+            qsizetype before = end;
+            const int kind = kind_before(before);
+            if (((kind != kinds) && ...) && kind != U_SB_EXTEND && kind != U_SB_FORMAT) return;
+            end = before;
+        }
+    };
+    skip(U_SB_SP, U_SB_SEP, U_SB_CR, U_SB_LF);
+    skip(U_SB_CLOSE);
+    if (end == 0) return false;
+    const int kind = kind_before(end);
+    return kind == U_SB_STERM || kind == U_SB_ATERM;
+}
+
+class SentenceEnds {
+public:
+    explicit SentenceEnds(const QString& language) {
+        // Apertium's codes carry variants ("cat_valencia"); ICU maps three-letter codes to its own.
+        const QByteArray code = language.section(u'_', 0, 0).section(u'-', 0, 0).toLatin1();
+        icu::Locale locale = icu::Locale::createCanonical(code.isEmpty() ? "en" : code.constData());
+        UErrorCode status = U_ZERO_ERROR;
+        // "ss=standard" adds ICU's abbreviations, after which no sentence ends ("Mr. Smith").
+        locale.setKeywordValue("ss", "standard", status);
+        m_iterator.reset(icu::BreakIterator::createSentenceInstance(locale, status));
+        if (U_FAILURE(status)) m_iterator.reset();
+    }
+
+    // The last sentence end in (start, limit] of text, else -1.
+    qsizetype last(QByteArrayView text, qsizetype start, qsizetype limit) {
+        if (!m_iterator) return -1;
+        // ICU sees a paragraph only, and that paragraph's single line ends as blanks: it takes
+        // every line end for a paragraph's, which would end sentences at hard-wrapped lines.
+        qsizetype window_end = std::min(text.size(), limit + icu_lookahead);
+        for (qsizetype i = std::max(start, limit - 3); i + 1 < window_end; ++i) {
+            const QByteArrayView rest = text.sliced(i, window_end - i);
+            if (rest.startsWith("\n\n") || rest.startsWith("\r\n\r\n")) {
+                window_end = i > start && text[i - 1] == '\r' ? i - 1 : i;  // CR LF together
+                break;
             }
         }
+        m_window = text.sliced(start, window_end - start).toByteArray();
+        std::replace_if(
+            m_window.begin(), m_window.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+
+        UErrorCode status = U_ZERO_ERROR;
+        UText* utext = utext_openUTF8(nullptr, m_window.constData(), m_window.size(), &status);
+        const std::unique_ptr<UText, decltype(&utext_close)> owned(utext, &utext_close);
+        m_iterator->setText(utext, status);
+        if (U_FAILURE(status)) return -1;
+        const qsizetype last_allowed = std::min(limit, window_end) - start;
+        auto end = static_cast<qsizetype>(last_allowed == m_window.size()
+                                              ? m_iterator->last()
+                                              : m_iterator->preceding(int32_t(last_allowed + 1)));
+        for (; end > 0; end = m_iterator->preceding(int32_t(end))) {
+            if (ends_with_terminator(m_window, end)) return start + end;
+        }
+        return -1;
     }
-    const auto ends_here = [&](QByteArrayView mark) { return ends_with(text, end, mark); };
-    return std::any_of(sentence_ends.begin(), sentence_ends.end(), ends_here) ||
-           std::any_of(full_width_sentence_ends.begin(), full_width_sentence_ends.end(), ends_here);
+
+private:
+    std::unique_ptr<icu::BreakIterator> m_iterator;
+    QByteArray m_window;
+};
+
+qsizetype last_line_end(QByteArrayView text, qsizetype start, qsizetype limit) {
+    for (qsizetype position = limit; position > start; --position) {
+        if (text[position - 1] == '\n') return position;
+    }
+    return -1;
 }
 
-// Whether a sentence starts at position: a capital letter or a digit.
-bool starts_sentence(QByteArrayView text, qsizetype position) {
-    const qsizetype length = std::min<qsizetype>(4, text.size() - position);
-    if (length <= 0) return false;
-    const QList<uint> next = QString::fromUtf8(text.sliced(position, length)).toUcs4();
-    return !next.isEmpty() && (QChar::isUpper(next.front()) || QChar::isDigit(next.front()));
+qsizetype last_blank(QByteArrayView text, qsizetype start, qsizetype limit) {
+    for (qsizetype position = limit; position > start; --position) {
+        if (text[position - 1] == ' ' || text[position - 1] == '\t') return position;
+    }
+    return -1;
 }
 
-// Where the next sentence begins when one ends inside a line at position, else -1. After a full
-// stop, a capital or a digit must follow, or "e.g. this" and "3. March" would count.
-qsizetype sentence_boundary_at(QByteArrayView text, qsizetype position) {
-    const qsizetype next = sentence_start_after(text, position);
-    const bool full_width = static_cast<uchar>(text[position]) >= 0x80;
-    return next >= 0 && (full_width || starts_sentence(text, next)) ? next : -1;
+bool between_characters(QByteArrayView text, qsizetype position) {
+    return position == text.size() || (!is_continuation_byte(text[position]) &&
+                                       !(text[position - 1] == '\r' && text[position] == '\n'));
+}
+
+// The last place in (start, limit] between two characters; past limit only when there is none.
+qsizetype last_character_boundary(QByteArrayView text, qsizetype start, qsizetype limit) {
+    for (qsizetype position = limit; position > start; --position) {
+        if (between_characters(text, position)) return position;
+    }
+    qsizetype position = limit + 1;
+    while (!between_characters(text, position)) ++position;
+    return position;
 }
 
 }  // namespace
 
-qsizetype next_section_end(QByteArrayView utf8, qsizetype start, qsizetype target_bytes) {
+std::vector<qsizetype> section_ends(QByteArrayView utf8, const QString& source_language,
+                                    qsizetype max_bytes) {
+    max_bytes = std::max<qsizetype>(1, max_bytes);
     const qsizetype size = utf8.size();
-    target_bytes = std::max<qsizetype>(2, target_bytes);
-    if (size - start <= target_bytes + target_bytes / 2) return size;
-    const qsizetype ideal = start + target_bytes;
-    const qsizetype from = start + target_bytes / 2;
-
-    qsizetype line_start = from;
-    while (line_start > start && utf8[line_start - 1] != '\n') --line_start;
-    bool line_has_content = false;
-    for (qsizetype i = line_start; i < from; ++i) {
-        line_has_content |= utf8[i] != ' ' && utf8[i] != '\t' && utf8[i] != '\r';
-    }
-
-    qsizetype before_ideal = -1;
-    for (qsizetype i = from; i < size; ++i) {
-        qsizetype cut = -1;
-        const char c = utf8[i];
-        if (c == '\n') {
-            if (!line_has_content || ends_sentence(utf8, line_start, i)) cut = i + 1;
-            line_start = i + 1;
-            line_has_content = false;
-        } else {
-            line_has_content |= c != ' ' && c != '\t' && c != '\r';
-            // Inside a long line, a sentence boundary will do.
-            if (i - line_start >= target_bytes / 2) cut = sentence_boundary_at(utf8, i);
+    std::vector<qsizetype> ends;
+    std::optional<SentenceEnds> sentence_ends;  // only for texts that need it
+    for (qsizetype start = 0; start < size; start = ends.back()) {
+        const qsizetype limit = start + max_bytes;
+        if (limit >= size) {
+            ends.push_back(size);
+            break;
         }
-        if (cut < 0 || cut >= size) continue;
-        if (cut < ideal) {
-            before_ideal = cut;
-            continue;
+        qsizetype end = last_paragraph_break(utf8, start, limit);
+        if (end < 0) {
+            if (!sentence_ends) sentence_ends.emplace(source_language);
+            end = sentence_ends->last(utf8, start, limit);
         }
-        return before_ideal >= 0 && ideal - before_ideal <= cut - ideal ? before_ideal : cut;
+        if (end < 0) end = last_line_end(utf8, start, limit);
+        if (end < 0) end = last_blank(utf8, start, limit);
+        if (end < 0) end = last_character_boundary(utf8, start, limit);
+        ends.push_back(end);
     }
-    return before_ideal >= 0 ? before_ideal : size;
-}
-
-qsizetype section_target_bytes(qsizetype text_bytes, qsizetype pipelines, qsizetype min_bytes,
-                               qsizetype max_bytes) {
-    pipelines = std::max<qsizetype>(1, pipelines);
-    const qsizetype share = (text_bytes + pipelines - 1) / pipelines;
-    return std::max(min_bytes, std::min(share, max_bytes));
+    return ends;
 }

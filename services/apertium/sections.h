@@ -2,15 +2,19 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QString>
+#include <vector>
 
-// Where the section of a UTF-8 text that starts at start should end, so that it holds about
-// target_bytes: after a paragraph break or a line that ends a sentence, else (in a long line) at
-// a sentence boundary; never inside a sentence, so a section grows rather than cut one. The end
-// of the text when no such place lies beyond start + target_bytes / 2. The returned end is
-// always past start, unless the text ends there.
-qsizetype next_section_end(QByteArrayView utf8, qsizetype start, qsizetype target_bytes);
+// A text up to this size goes through Apertium whole.
+inline constexpr qsizetype max_section_bytes = 64 * 1024;
 
-// The size to cut a text of text_bytes into: one section for each of the pipelines that take
-// it side by side, but sections no smaller than min_bytes and no larger than max_bytes.
-qsizetype section_target_bytes(qsizetype text_bytes, qsizetype pipelines, qsizetype min_bytes,
-                               qsizetype max_bytes);
+// Where to cut a UTF-8 text into sections that go through Apertium apart: each section's end, in
+// order, the last one the text's size (none for an empty text). A text of up to max_bytes is
+// never cut. A longer one is cut where Apertium's words do not change, each section as long as
+// allowed: after the last empty line within max_bytes (where Apertium itself ends a sentence),
+// else at the last sentence end that ICU's sentence rules for source_language (an ISO 639 code,
+// two or three letters; English when empty) find, abbreviations such as "Mr." left whole; only
+// a run of max_bytes with no sentence end is cut at a line end, else after a blank, else between
+// two characters (never inside a CR LF). The ends depend on the text alone.
+std::vector<qsizetype> section_ends(QByteArrayView utf8, const QString& source_language,
+                                    qsizetype max_bytes = max_section_bytes);

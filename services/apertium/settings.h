@@ -14,10 +14,6 @@ struct EmbeddedApertiumSettings {
     // A long text streams through each pipeline and keeps about two cores busy in each, so it
     // takes fewer of them; more would only take turns on the same cores.
     int pipelines_for_long_texts = std::max(1, default_pipelines_per_pair() / 2);
-    // A text is cut into sections of about this size, one for each pipeline, but no smaller
-    // than the first and no larger than the second.
-    qsizetype min_section_bytes = 512;
-    qsizetype max_section_bytes = 64 * 1024;
     // How long a pipeline may take over a section before it counts as stalled: far more than
     // Apertium needs on a slow machine, with room for loading a pair's dictionaries.
     std::chrono::milliseconds base_time_limit{std::chrono::seconds(30)};

@@ -104,14 +104,12 @@ EmbeddedApertiumClient::Outcome EmbeddedApertiumClient::start(QString text,
 EmbeddedApertiumClient::RunId EmbeddedApertiumClient::start_through(
     QByteArray utf8, const std::vector<apertium::Mode>& route, bool marks) {
     const qsizetype size = utf8.size();
-    const bool long_text = size > m_settings.pipelines_per_pair * m_settings.max_section_bytes;
+    const bool long_text = size > m_settings.pipelines_per_pair * max_section_bytes;
     const int pipelines =
         long_text ? std::min(m_settings.pipelines_for_long_texts, m_settings.pipelines_per_pair)
                   : m_settings.pipelines_per_pair;
-    const qsizetype target_bytes = section_target_bytes(
-        size, pipelines, m_settings.min_section_bytes, m_settings.max_section_bytes);
-    std::vector<qsizetype> section_ends;
-    for (qsizetype begin = 0; begin < size; begin = section_ends.back())
-        section_ends.push_back(next_section_end(utf8, begin, target_bytes));
-    return m_dispatcher->start(std::move(utf8), section_ends, route, marks, pipelines);
+    // Where the text is cut depends on the text alone, never on the pipelines, so that the
+    // translation is the same on every machine.
+    const std::vector<qsizetype> ends = section_ends(utf8, route.front().source);
+    return m_dispatcher->start(std::move(utf8), ends, route, marks, pipelines);
 }

@@ -18,9 +18,9 @@ class ApertiumDispatcher;
 // files, detects the text's language, and runs the pair's programs (chaining two pairs through
 // a third language where no one pair reaches the target). Pipelines start at the first text
 // that needs them and stay warm for the life of the client. Each text goes through Apertium's
-// txt format whole, cut only into sections at paragraph or sentence ends that go side by side
-// through several pipelines; the result has Apertium's words in the input's exact layout. Texts
-// hinted at ahead go through the pipelines an earlier text leaves idle.
+// txt format whole; only a text over 64 KiB is cut, at paragraph or sentence ends, into sections
+// that go side by side through several pipelines. The result has Apertium's words in the input's
+// exact layout. Texts hinted at ahead go through the pipelines an earlier text leaves idle.
 class EmbeddedApertiumClient final : public TranslationClient {
 public:
     explicit EmbeddedApertiumClient(EmbeddedApertiumSettings settings);
