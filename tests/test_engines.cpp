@@ -5,6 +5,7 @@
 #include "stubbed_service.h"
 #include "translation_outcome.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -65,15 +66,36 @@ private slots:
         }
     }
 
+    void busy_service_is_tried_again_data() {
+        QTest::addColumn<QByteArray>("retry_after");
+        QTest::addColumn<bool>("longer_than_the_cap");
+        QTest::newRow("at once") << "0"_ba << false;
+        QTest::newRow("more seconds than 64 bits hold") << "99999999999999999999"_ba << true;
+        QTest::newRow("the most seconds 64 bits hold") << "9223372036854775807"_ba << true;
+        QTest::newRow("infinitely many seconds") << "inf"_ba << true;
+    }
     void busy_service_is_tried_again() {
-        m_service.stub().instead = [this](int translation) -> std::optional<CannedAnswer> {
+        QFETCH(QByteArray, retry_after);
+        QFETCH(bool, longer_than_the_cap);
+        m_service.stub().instead = [this,
+                                    retry_after](int translation) -> std::optional<CannedAnswer> {
             if (translation > 2) return std::nullopt;
             return error_answer(m_service.engine(), "429 Too Many Requests",
-                                u"Slowdown: too many requests"_s, "Retry-After: 0\r\n");
+                                u"Slowdown: too many requests"_s,
+                                "Retry-After: " + retry_after + "\r\n");
         };
-        const auto client = m_service.client(fast);
+        auto tuning = fast;
+        tuning.http.max_retry_wait = 200ms;
+        const auto client = m_service.client(tuning);
+        QElapsedTimer clock;
+        clock.start();
         QCOMPARE(translate_or_fail(*client, u"Hello there."_s, u"es"_s), u"HELLO THERE."_s);
         QCOMPARE(m_service.stub().translation_requests, 3);
+        // Two waits: each as long as the service asks, but no longer than the cap.
+        const std::chrono::milliseconds waited(clock.elapsed());
+        const QByteArray told = "waited " + QByteArray::number(clock.elapsed()) + " ms";
+        if (longer_than_the_cap) QVERIFY2(waited >= 400ms, told.constData());
+        QVERIFY2(waited < 400ms + 5s, told.constData());
     }
 
     void targets_in_the_services_own_spelling() {

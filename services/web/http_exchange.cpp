@@ -7,6 +7,7 @@
 #include <QNetworkReply>
 #include <QScopeGuard>
 #include <QTimer>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 using std::chrono::milliseconds;
@@ -28,15 +29,21 @@ bool dropped(QNetworkReply::NetworkError error) {
            error == QNetworkReply::UnknownNetworkError;
 }
 
-// Retry-After is a number of seconds or an HTTP date.
+// Retry-After is a number of seconds or an HTTP date. Either is held to a day before it becomes
+// milliseconds: no service means a longer wait, and a huge number would overflow.
 std::optional<milliseconds> retry_after(const QByteArray& value) {
+    constexpr milliseconds longest = std::chrono::hours(24);
+    const QByteArray text = value.trimmed();
     bool number = false;
-    const double wait = value.trimmed().toDouble(&number);
-    if (number && wait >= 0) return milliseconds(static_cast<qint64>(wait * 1000));
-    const QDateTime when =
-        QDateTime::fromString(QString::fromLatin1(value.trimmed()), Qt::RFC2822Date);
+    const double wait = text.toDouble(&number);
+    if (number && wait >= 0) {  // not NaN either
+        const double held = std::min(wait, static_cast<double>(longest.count()) / 1000.0);
+        return milliseconds(static_cast<qint64>(held * 1000.0));
+    }
+    const QDateTime when = QDateTime::fromString(QString::fromLatin1(text), Qt::RFC2822Date);
     if (!when.isValid()) return std::nullopt;
-    return milliseconds(std::max<qint64>(0, QDateTime::currentDateTimeUtc().msecsTo(when)));
+    return milliseconds(
+        std::clamp<qint64>(QDateTime::currentDateTimeUtc().msecsTo(when), 0, longest.count()));
 }
 
 }  // namespace
