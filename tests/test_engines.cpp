@@ -73,6 +73,7 @@ private slots:
         QTest::newRow("more seconds than 64 bits hold") << "99999999999999999999"_ba << true;
         QTest::newRow("the most seconds 64 bits hold") << "9223372036854775807"_ba << true;
         QTest::newRow("infinitely many seconds") << "inf"_ba << true;
+        QTest::newRow("in the year 9999") << "Fri, 31 Dec 9999 23:59:59 GMT"_ba << true;
     }
     void busy_service_is_tried_again() {
         QFETCH(QByteArray, retry_after);

@@ -40,7 +40,10 @@ std::optional<milliseconds> retry_after(const QByteArray& value) {
         const double held = std::min(wait, static_cast<double>(longest.count()) / 1000.0);
         return milliseconds(static_cast<qint64>(held * 1000.0));
     }
-    const QDateTime when = QDateTime::fromString(QString::fromLatin1(text), Qt::RFC2822Date);
+    // HTTP dates end in "GMT", which Qt 6.4 does not take for an RFC 2822 zone.
+    QString date = QString::fromLatin1(text);
+    if (date.endsWith(" GMT"_L1)) date.replace(date.size() - 3, 3, u"+0000"_s);
+    const QDateTime when = QDateTime::fromString(date, Qt::RFC2822Date);
     if (!when.isValid()) return std::nullopt;
     return milliseconds(
         std::clamp<qint64>(QDateTime::currentDateTimeUtc().msecsTo(when), 0, longest.count()));
