@@ -142,6 +142,10 @@ private slots:
         const QString set_the_key =
             u"set FILE_TRANSLATOR_API_KEY to your key (see “Settings” in the README)."_s;
         const QString es = u"es"_s;
+        const QString cut_early = u"failed: it closed before the whole answer had arrived"_s;
+        const QString wrong_answer = u"not what it should send"_s;
+        const QByteArray whole_body = "{\"text\":\"" + QByteArray(100, 'a') + "\"}";
+        const CannedAnswer whole = CannedAnswer::http("200 OK", whole_body);
         const Answer translates;
         const Answer nothing_listens{Answer::NothingListens, {}};
         const QStringList nothing;
@@ -166,6 +170,20 @@ private slots:
             row("the key in its words")
                 << canned(error_answer(engine, "403 Forbidden", u"Invalid API key "_s + key)) << es
                 << key << at << QStringList{u"Invalid API key"_s} << QStringList{key} << any;
+            // Cut off, a reply is a dropped connection, not a wrong answer: it is asked for
+            // again, and then told as a network fault. Closed at once, Qt tells it by an error;
+            // reset a moment later, by an error or, about as often, by a short body alone, so
+            // the tries of the second row see both.
+            const QStringList cut_told = engine == "libretranslate"_L1
+                                             ? QStringList{cut_early}
+                                             : QStringList{cut_early, network};
+            row("cut off after the head")
+                << canned(whole.cut_off(0)) << es << key << u"The connection to "_s + at << cut_told
+                << QStringList{wrong_answer} << 1 + fast.http.max_retries;
+            row("cut off inside the body")
+                << canned(whole.cut_off(40, 100)) << es << key << u"The connection to "_s + at
+                << cut_told + QStringList{u"(40 of %1 bytes)"_s.arg(whole_body.size())}
+                << QStringList{wrong_answer} << 1 + fast.http.max_retries;
             row("silent") << canned({{}, CannedAnswer::Never}) << es << key << at
                           << QStringList{u"did not answer within 0.3 seconds"_s} << nothing << any;
             row("a target it does not offer")

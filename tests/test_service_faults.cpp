@@ -112,11 +112,21 @@ private slots:
         QCOMPARE(read_file(out(u"second.txt"_s)), "Hola"_ba);
     }
 
+    void a_dropped_connection_is_tried_again_data() {
+        QTest::addColumn<CannedAnswer>("first");
+        const CannedAnswer whole = healthy("/translate");
+        QTest::newRow("closed before answering") << CannedAnswer{{}, CannedAnswer::Close};
+        QTest::newRow("cut off after the head") << whole.cut_off(0);
+        QTest::newRow("cut off inside the body") << whole.cut_off(10);
+        // A reset while Qt waits for the rest: it tells that as a closed connection or, as
+        // often, not at all, with a body shorter than the head announced.
+        QTest::newRow("cut off, reset a moment later") << whole.cut_off(10, 100);
+    }
     void a_dropped_connection_is_tried_again() {
+        QFETCH(CannedAnswer, first);
         int translations = 0;
         CannedServer server([&](const QByteArray& path) {
-            if (path == "/translate" && ++translations == 1)
-                return CannedAnswer{{}, CannedAnswer::Close};
+            if (path == "/translate" && ++translations == 1) return first;
             return healthy(path);
         });
         QVERIFY(server.isListening());

@@ -29,6 +29,25 @@ bool dropped(QNetworkReply::NetworkError error) {
            error == QNetworkReply::UnknownNetworkError;
 }
 
+// How a finished reply's transfer ended.
+enum class Ending { Whole, Dropped, Failed };
+
+// Qt 6.4 tells a connection that closed after the head by the error, but a reset while it waits
+// for the rest of the body, about half the time, by nothing but a body shorter than the head
+// announced. (It leaves out the length of a compressed body, which cannot be checked so.)
+Ending ending_of(const QNetworkReply& reply, bool has_head, qsizetype received) {
+    const QNetworkReply::NetworkError error = reply.error();
+    if (dropped(error)) return Ending::Dropped;
+    // Errors below the proxy's are the network's own; those above stand for the status.
+    if (!has_head ||
+        (error != QNetworkReply::NoError && error < QNetworkReply::ProxyConnectionRefusedError)) {
+        return Ending::Failed;
+    }
+    const QVariant announced = reply.header(QNetworkRequest::ContentLengthHeader);
+    return announced.isValid() && received < announced.toLongLong() ? Ending::Dropped
+                                                                    : Ending::Whole;
+}
+
 // Retry-After is a number of seconds or an HTTP date. Either is held to a day before it becomes
 // milliseconds: no service means a longer wait, and a huge number would overflow.
 std::optional<milliseconds> retry_after(const QByteArray& value) {
@@ -136,24 +155,28 @@ void HttpExchange::take_reply(QNetworkReply* reply) {
     if (m_failure || request.given_up == GivenUp::Stopped) return start_next();
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const bool has_head = status.isValid() && request.given_up == GivenUp::No;
     Reply answer;
-    if (status.isValid() && request.given_up == GivenUp::No) {
+    if (has_head) {
         answer.status = status.toInt();
         answer.reason_phrase =
             reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
         answer.body = reply->readAll();
         answer.retry_after = reply->rawHeader("Retry-After");
     }
+    // A reply cut off after its head is a dropped connection too, whatever its status says.
+    const Ending ending = request.given_up == GivenUp::No
+                              ? ending_of(*reply, has_head, answer.body.size())
+                              : Ending::Failed;
     const bool again =
-        request.given_up == GivenUp::No &&
-        (status.isValid() ? asks_to_come_back(answer.status) : dropped(reply->error()));
+        ending == Ending::Whole ? asks_to_come_back(answer.status) : ending == Ending::Dropped;
     if (again && m_tries[request.index] < m_settings.max_retries) {
         retry_later(request.index, answer.retry_after);
         return start_next();
     }
 
-    if (!status.isValid() || request.given_up != GivenUp::No) {
-        m_failure = network_failure(*reply, request.given_up);
+    if (ending != Ending::Whole) {
+        m_failure = network_failure(*reply, request.given_up, has_head ? &answer : nullptr);
     } else {
         try {
             m_accept(answer);
@@ -193,8 +216,8 @@ void HttpExchange::give_up_all(GivenUp why) {
     for (QNetworkReply* reply : replies) give_up(reply, why);
 }
 
-TranslationFailure HttpExchange::network_failure(const QNetworkReply& reply,
-                                                 GivenUp given_up) const {
+TranslationFailure HttpExchange::network_failure(const QNetworkReply& reply, GivenUp given_up,
+                                                 const Reply* cut_off) const {
     const QString service = capitalized(m_settings.service);
     const QString check_network = u"Check the network connection."_s;
     switch (given_up) {
@@ -222,8 +245,19 @@ TranslationFailure HttpExchange::network_failure(const QNetworkReply& reply,
                                   : u"Start the service there, or set FILE_TRANSLATOR_URL to "
                                     "the address of a running one %1."_s.arg(see_settings())));
         default:
-            return TranslationFailure(u"The connection to %1 failed: %2.%3"_s.arg(
-                m_settings.service, reply.errorString(),
-                m_settings.remote ? u' ' + check_network : QString()));
+            break;
     }
+    const QString hint = m_settings.remote ? u' ' + check_network : QString();
+    if (cut_off) {
+        const QVariant announced = reply.header(QNetworkRequest::ContentLengthHeader);
+        const QString bytes =
+            announced.isValid()
+                ? u" (%1 of %2 bytes)"_s.arg(cut_off->body.size()).arg(announced.toLongLong())
+                : QString();
+        return TranslationFailure(
+            u"The connection to %1 failed: it closed before the whole answer had arrived%2.%3"_s
+                .arg(m_settings.service, bytes, hint));
+    }
+    return TranslationFailure(
+        u"The connection to %1 failed: %2.%3"_s.arg(m_settings.service, reply.errorString(), hint));
 }
