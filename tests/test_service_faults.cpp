@@ -137,13 +137,28 @@ private slots:
         QCOMPARE(translations, 2);
     }
 
-    void a_reply_a_byte_at_a_time_is_still_read_whole() {
-        CannedServer server([](const QByteArray& path) {
-            CannedAnswer answer = healthy(path);
+    void an_odd_but_whole_reply_is_read_whole_data() {
+        QTest::addColumn<std::function<CannedAnswer(CannedAnswer)>>("oddly");
+        QTest::newRow("a byte at a time") << std::function([](CannedAnswer answer) {
             answer.how = CannedAnswer::ByteByByte;
             answer.pause_ms = 1;
             return answer;
         });
+        // Beside chunks, which tell where the body ends, HTTP has the length ignored.
+        QTest::newRow("chunked, with a Content-Length beside")
+            << std::function([](CannedAnswer answer) {
+                   const QByteArray body =
+                       answer.bytes.sliced(answer.bytes.indexOf("\r\n\r\n") + 4);
+                   answer.bytes =
+                       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nContent-Length: "
+                       "100000\r\n\r\n" +
+                       QByteArray::number(body.size(), 16) + "\r\n" + body + "\r\n0\r\n\r\n";
+                   return answer;
+               });
+    }
+    void an_odd_but_whole_reply_is_read_whole() {
+        QFETCH(std::function<CannedAnswer(CannedAnswer)>, oddly);
+        CannedServer server([&oddly](const QByteArray& path) { return oddly(healthy(path)); });
         QVERIFY(server.isListening());
         const auto client = apertium(server);
         RecordingDialogs dialogs;

@@ -32,9 +32,17 @@ bool dropped(QNetworkReply::NetworkError error) {
 // How a finished reply's transfer ended.
 enum class Ending { Whole, Dropped, Failed };
 
+// The body's length as the head announced it, where that counts: HTTP ignores Content-Length
+// beside a Transfer-Encoding, and Qt leaves out the length of a body it uncompresses.
+std::optional<qint64> announced_length(const QNetworkReply& reply) {
+    const QVariant length = reply.header(QNetworkRequest::ContentLengthHeader);
+    if (!length.isValid() || reply.hasRawHeader("Transfer-Encoding")) return std::nullopt;
+    return length.toLongLong();
+}
+
 // Qt 6.4 tells a connection that closed after the head by the error, but a reset while it waits
 // for the rest of the body, about half the time, by nothing but a body shorter than the head
-// announced. (It leaves out the length of a compressed body, which cannot be checked so.)
+// announced.
 Ending ending_of(const QNetworkReply& reply, bool has_head, qsizetype received) {
     const QNetworkReply::NetworkError error = reply.error();
     if (dropped(error)) return Ending::Dropped;
@@ -43,9 +51,7 @@ Ending ending_of(const QNetworkReply& reply, bool has_head, qsizetype received) 
         (error != QNetworkReply::NoError && error < QNetworkReply::ProxyConnectionRefusedError)) {
         return Ending::Failed;
     }
-    const QVariant announced = reply.header(QNetworkRequest::ContentLengthHeader);
-    return announced.isValid() && received < announced.toLongLong() ? Ending::Dropped
-                                                                    : Ending::Whole;
+    return received < announced_length(reply).value_or(0) ? Ending::Dropped : Ending::Whole;
 }
 
 // Retry-After is a number of seconds or an HTTP date. Either is held to a day before it becomes
@@ -249,11 +255,10 @@ TranslationFailure HttpExchange::network_failure(const QNetworkReply& reply, Giv
     }
     const QString hint = m_settings.remote ? u' ' + check_network : QString();
     if (cut_off) {
-        const QVariant announced = reply.header(QNetworkRequest::ContentLengthHeader);
-        const QString bytes =
-            announced.isValid()
-                ? u" (%1 of %2 bytes)"_s.arg(cut_off->body.size()).arg(announced.toLongLong())
-                : QString();
+        const std::optional<qint64> announced = announced_length(reply);
+        const QString bytes = announced
+                                  ? u" (%1 of %2 bytes)"_s.arg(cut_off->body.size()).arg(*announced)
+                                  : QString();
         return TranslationFailure(
             u"The connection to %1 failed: it closed before the whole answer had arrived%2.%3"_s
                 .arg(m_settings.service, bytes, hint));
