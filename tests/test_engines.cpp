@@ -5,6 +5,7 @@
 #include "stubbed_service.h"
 #include "translation_outcome.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -65,15 +66,37 @@ private slots:
         }
     }
 
+    void busy_service_is_tried_again_data() {
+        QTest::addColumn<QByteArray>("retry_after");
+        QTest::addColumn<bool>("longer_than_the_cap");
+        QTest::newRow("at once") << "0"_ba << false;
+        QTest::newRow("more seconds than 64 bits hold") << "99999999999999999999"_ba << true;
+        QTest::newRow("the most seconds 64 bits hold") << "9223372036854775807"_ba << true;
+        QTest::newRow("infinitely many seconds") << "inf"_ba << true;
+        QTest::newRow("in the year 9999") << "Fri, 31 Dec 9999 23:59:59 GMT"_ba << true;
+    }
     void busy_service_is_tried_again() {
-        m_service.stub().instead = [this](int translation) -> std::optional<CannedAnswer> {
+        QFETCH(QByteArray, retry_after);
+        QFETCH(bool, longer_than_the_cap);
+        m_service.stub().instead = [this,
+                                    retry_after](int translation) -> std::optional<CannedAnswer> {
             if (translation > 2) return std::nullopt;
             return error_answer(m_service.engine(), "429 Too Many Requests",
-                                u"Slowdown: too many requests"_s, "Retry-After: 0\r\n");
+                                u"Slowdown: too many requests"_s,
+                                "Retry-After: " + retry_after + "\r\n");
         };
-        const auto client = m_service.client(fast);
+        auto tuning = fast;
+        tuning.http.max_retry_wait = 200ms;
+        const auto client = m_service.client(tuning);
+        QElapsedTimer clock;
+        clock.start();
         QCOMPARE(translate_or_fail(*client, u"Hello there."_s, u"es"_s), u"HELLO THERE."_s);
         QCOMPARE(m_service.stub().translation_requests, 3);
+        // Two waits: each as long as the service asks, but no longer than the cap.
+        const std::chrono::milliseconds waited(clock.elapsed());
+        const QByteArray told = "waited " + QByteArray::number(clock.elapsed()) + " ms";
+        if (longer_than_the_cap) QVERIFY2(waited >= 400ms, told.constData());
+        QVERIFY2(waited < 400ms + 5s, told.constData());
     }
 
     void targets_in_the_services_own_spelling() {
@@ -119,6 +142,10 @@ private slots:
         const QString set_the_key =
             u"set FILE_TRANSLATOR_API_KEY to your key (see “Settings” in the README)."_s;
         const QString es = u"es"_s;
+        const QString cut_early = u"failed: it closed before the whole answer had arrived"_s;
+        const QString wrong_answer = u"not what it should send"_s;
+        const QByteArray whole_body = "{\"text\":\"" + QByteArray(100, 'a') + "\"}";
+        const CannedAnswer whole = CannedAnswer::http("200 OK", whole_body);
         const Answer translates;
         const Answer nothing_listens{Answer::NothingListens, {}};
         const QStringList nothing;
@@ -143,6 +170,20 @@ private slots:
             row("the key in its words")
                 << canned(error_answer(engine, "403 Forbidden", u"Invalid API key "_s + key)) << es
                 << key << at << QStringList{u"Invalid API key"_s} << QStringList{key} << any;
+            // Cut off, a reply is a dropped connection, not a wrong answer: it is asked for
+            // again, and then told as a network fault. Closed at once, Qt tells it by an error;
+            // reset a moment later, by an error or, about as often, by a short body alone, so
+            // the tries of the second row see both.
+            const QStringList cut_told = engine == "libretranslate"_L1
+                                             ? QStringList{cut_early}
+                                             : QStringList{cut_early, network};
+            row("cut off after the head")
+                << canned(whole.cut_off(0)) << es << key << u"The connection to "_s + at << cut_told
+                << QStringList{wrong_answer} << 1 + fast.http.max_retries;
+            row("cut off inside the body")
+                << canned(whole.cut_off(40, 100)) << es << key << u"The connection to "_s + at
+                << cut_told + QStringList{u"(40 of %1 bytes)"_s.arg(whole_body.size())}
+                << QStringList{wrong_answer} << 1 + fast.http.max_retries;
             row("silent") << canned({{}, CannedAnswer::Never}) << es << key << at
                           << QStringList{u"did not answer within 0.3 seconds"_s} << nothing << any;
             row("a target it does not offer")

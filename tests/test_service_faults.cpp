@@ -112,11 +112,21 @@ private slots:
         QCOMPARE(read_file(out(u"second.txt"_s)), "Hola"_ba);
     }
 
+    void a_dropped_connection_is_tried_again_data() {
+        QTest::addColumn<CannedAnswer>("first");
+        const CannedAnswer whole = healthy("/translate");
+        QTest::newRow("closed before answering") << CannedAnswer{{}, CannedAnswer::Close};
+        QTest::newRow("cut off after the head") << whole.cut_off(0);
+        QTest::newRow("cut off inside the body") << whole.cut_off(10);
+        // A reset while Qt waits for the rest: it tells that as a closed connection or, as
+        // often, not at all, with a body shorter than the head announced.
+        QTest::newRow("cut off, reset a moment later") << whole.cut_off(10, 100);
+    }
     void a_dropped_connection_is_tried_again() {
+        QFETCH(CannedAnswer, first);
         int translations = 0;
         CannedServer server([&](const QByteArray& path) {
-            if (path == "/translate" && ++translations == 1)
-                return CannedAnswer{{}, CannedAnswer::Close};
+            if (path == "/translate" && ++translations == 1) return first;
             return healthy(path);
         });
         QVERIFY(server.isListening());
@@ -127,13 +137,28 @@ private slots:
         QCOMPARE(translations, 2);
     }
 
-    void a_reply_a_byte_at_a_time_is_still_read_whole() {
-        CannedServer server([](const QByteArray& path) {
-            CannedAnswer answer = healthy(path);
+    void an_odd_but_whole_reply_is_read_whole_data() {
+        QTest::addColumn<std::function<CannedAnswer(CannedAnswer)>>("oddly");
+        QTest::newRow("a byte at a time") << std::function([](CannedAnswer answer) {
             answer.how = CannedAnswer::ByteByByte;
             answer.pause_ms = 1;
             return answer;
         });
+        // Beside chunks, which tell where the body ends, HTTP has the length ignored.
+        QTest::newRow("chunked, with a Content-Length beside")
+            << std::function([](CannedAnswer answer) {
+                   const QByteArray body =
+                       answer.bytes.sliced(answer.bytes.indexOf("\r\n\r\n") + 4);
+                   answer.bytes =
+                       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nContent-Length: "
+                       "100000\r\n\r\n" +
+                       QByteArray::number(body.size(), 16) + "\r\n" + body + "\r\n0\r\n\r\n";
+                   return answer;
+               });
+    }
+    void an_odd_but_whole_reply_is_read_whole() {
+        QFETCH(std::function<CannedAnswer(CannedAnswer)>, oddly);
+        CannedServer server([&oddly](const QByteArray& path) { return oddly(healthy(path)); });
         QVERIFY(server.isListening());
         const auto client = apertium(server);
         RecordingDialogs dialogs;

@@ -7,6 +7,7 @@
 #include <QNetworkReply>
 #include <QScopeGuard>
 #include <QTimer>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 using std::chrono::milliseconds;
@@ -28,15 +29,49 @@ bool dropped(QNetworkReply::NetworkError error) {
            error == QNetworkReply::UnknownNetworkError;
 }
 
-// Retry-After is a number of seconds or an HTTP date.
+// How a finished reply's transfer ended.
+enum class Ending { Whole, Dropped, Failed };
+
+// The body's length as the head announced it, where that counts: HTTP ignores Content-Length
+// beside a Transfer-Encoding, and Qt leaves out the length of a body it uncompresses.
+std::optional<qint64> announced_length(const QNetworkReply& reply) {
+    const QVariant length = reply.header(QNetworkRequest::ContentLengthHeader);
+    if (!length.isValid() || reply.hasRawHeader("Transfer-Encoding")) return std::nullopt;
+    return length.toLongLong();
+}
+
+// Qt 6.4 tells a connection that closed after the head by the error, but a reset while it waits
+// for the rest of the body, about half the time, by nothing but a body shorter than the head
+// announced.
+Ending ending_of(const QNetworkReply& reply, bool has_head, qsizetype received) {
+    const QNetworkReply::NetworkError error = reply.error();
+    if (dropped(error)) return Ending::Dropped;
+    // Errors below the proxy's are the network's own; those above stand for the status.
+    if (!has_head ||
+        (error != QNetworkReply::NoError && error < QNetworkReply::ProxyConnectionRefusedError)) {
+        return Ending::Failed;
+    }
+    return received < announced_length(reply).value_or(0) ? Ending::Dropped : Ending::Whole;
+}
+
+// Retry-After is a number of seconds or an HTTP date. Either is held to a day before it becomes
+// milliseconds: no service means a longer wait, and a huge number would overflow.
 std::optional<milliseconds> retry_after(const QByteArray& value) {
+    constexpr milliseconds longest = std::chrono::hours(24);
+    const QByteArray text = value.trimmed();
     bool number = false;
-    const double wait = value.trimmed().toDouble(&number);
-    if (number && wait >= 0) return milliseconds(static_cast<qint64>(wait * 1000));
-    const QDateTime when =
-        QDateTime::fromString(QString::fromLatin1(value.trimmed()), Qt::RFC2822Date);
+    const double wait = text.toDouble(&number);
+    if (number && wait >= 0) {  // not NaN either
+        const double held = std::min(wait, static_cast<double>(longest.count()) / 1000.0);
+        return milliseconds(static_cast<qint64>(held * 1000.0));
+    }
+    // HTTP dates end in "GMT", which Qt 6.4 does not take for an RFC 2822 zone.
+    QString date = QString::fromLatin1(text);
+    if (date.endsWith(" GMT"_L1)) date.replace(date.size() - 3, 3, u"+0000"_s);
+    const QDateTime when = QDateTime::fromString(date, Qt::RFC2822Date);
     if (!when.isValid()) return std::nullopt;
-    return milliseconds(std::max<qint64>(0, QDateTime::currentDateTimeUtc().msecsTo(when)));
+    return milliseconds(
+        std::clamp<qint64>(QDateTime::currentDateTimeUtc().msecsTo(when), 0, longest.count()));
 }
 
 }  // namespace
@@ -126,24 +161,28 @@ void HttpExchange::take_reply(QNetworkReply* reply) {
     if (m_failure || request.given_up == GivenUp::Stopped) return start_next();
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const bool has_head = status.isValid() && request.given_up == GivenUp::No;
     Reply answer;
-    if (status.isValid() && request.given_up == GivenUp::No) {
+    if (has_head) {
         answer.status = status.toInt();
         answer.reason_phrase =
             reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
         answer.body = reply->readAll();
         answer.retry_after = reply->rawHeader("Retry-After");
     }
+    // A reply cut off after its head is a dropped connection too, whatever its status says.
+    const Ending ending = request.given_up == GivenUp::No
+                              ? ending_of(*reply, has_head, answer.body.size())
+                              : Ending::Failed;
     const bool again =
-        request.given_up == GivenUp::No &&
-        (status.isValid() ? asks_to_come_back(answer.status) : dropped(reply->error()));
+        ending == Ending::Whole ? asks_to_come_back(answer.status) : ending == Ending::Dropped;
     if (again && m_tries[request.index] < m_settings.max_retries) {
         retry_later(request.index, answer.retry_after);
         return start_next();
     }
 
-    if (!status.isValid() || request.given_up != GivenUp::No) {
-        m_failure = network_failure(*reply, request.given_up);
+    if (ending != Ending::Whole) {
+        m_failure = network_failure(*reply, request.given_up, has_head ? &answer : nullptr);
     } else {
         try {
             m_accept(answer);
@@ -183,8 +222,8 @@ void HttpExchange::give_up_all(GivenUp why) {
     for (QNetworkReply* reply : replies) give_up(reply, why);
 }
 
-TranslationFailure HttpExchange::network_failure(const QNetworkReply& reply,
-                                                 GivenUp given_up) const {
+TranslationFailure HttpExchange::network_failure(const QNetworkReply& reply, GivenUp given_up,
+                                                 const Reply* cut_off) const {
     const QString service = capitalized(m_settings.service);
     const QString check_network = u"Check the network connection."_s;
     switch (given_up) {
@@ -212,8 +251,18 @@ TranslationFailure HttpExchange::network_failure(const QNetworkReply& reply,
                                   : u"Start the service there, or set FILE_TRANSLATOR_URL to "
                                     "the address of a running one %1."_s.arg(see_settings())));
         default:
-            return TranslationFailure(u"The connection to %1 failed: %2.%3"_s.arg(
-                m_settings.service, reply.errorString(),
-                m_settings.remote ? u' ' + check_network : QString()));
+            break;
     }
+    const QString hint = m_settings.remote ? u' ' + check_network : QString();
+    if (cut_off) {
+        const std::optional<qint64> announced = announced_length(reply);
+        const QString bytes = announced
+                                  ? u" (%1 of %2 bytes)"_s.arg(cut_off->body.size()).arg(*announced)
+                                  : QString();
+        return TranslationFailure(
+            u"The connection to %1 failed: it closed before the whole answer had arrived%2.%3"_s
+                .arg(m_settings.service, bytes, hint));
+    }
+    return TranslationFailure(
+        u"The connection to %1 failed: %2.%3"_s.arg(m_settings.service, reply.errorString(), hint));
 }

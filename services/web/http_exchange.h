@@ -22,7 +22,7 @@ class QNetworkReply;
 // Sends a batch of HTTP requests to one service, a few at a time (over kept-alive connections
 // unless a request asks for one of its own), and waits for all of them while the window goes on
 // painting but takes no input. Answers that ask to come back later (429, 503, 529) and dropped
-// connections are tried again a few times.
+// connections, also those that drop in the middle of an answer, are tried again a few times.
 class HttpExchange final : public QObject {
     Q_OBJECT
 
@@ -83,7 +83,9 @@ private:
     void give_up(QNetworkReply* reply, GivenUp why);
     void give_up_all(GivenUp why);
     void retry_later(size_t index, const QByteArray& retry_after);
-    TranslationFailure network_failure(const QNetworkReply& reply, GivenUp given_up) const;
+    // cut_off: what came of a reply whose connection closed after its head.
+    TranslationFailure network_failure(const QNetworkReply& reply, GivenUp given_up,
+                                       const Reply* cut_off) const;
     bool done() const;
 
     Settings m_settings;

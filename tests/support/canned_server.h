@@ -13,8 +13,10 @@
 
 // How the server answers one request.
 struct CannedAnswer {
-    // ByteByByte drips the whole answer; DripBody sends the head at once and drips the body.
-    enum How { All, ByteByByte, DripBody, Close, Never };
+    // ByteByByte drips the whole answer; DripBody sends the head at once and drips the body;
+    // CutOff sends the bytes and closes the connection: at once, or with pause_ms by a reset
+    // that long after.
+    enum How { All, ByteByByte, DripBody, CutOff, Close, Never };
 
     static CannedAnswer http(const QByteArray& status, const QByteArray& body,
                              const QByteArray& headers = {}) {
@@ -22,9 +24,16 @@ struct CannedAnswer {
                 "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body};
     }
 
+    // This answer's head and the first body_bytes of its body, and then the connection closes,
+    // pause_ms later: the head still announces the whole body.
+    CannedAnswer cut_off(qsizetype body_bytes, int pause = 0) const {
+        const qsizetype head = bytes.indexOf("\r\n\r\n") + 4;
+        return {bytes.first(head + body_bytes), CutOff, pause};
+    }
+
     QByteArray bytes;
     How how = All;
-    int pause_ms = 0;  // between bytes, for ByteByByte
+    int pause_ms = 0;  // between bytes for ByteByByte, before the close for CutOff
 };
 
 // What a client sent.
@@ -105,6 +114,15 @@ private:
         switch (answer.how) {
             case CannedAnswer::All:
                 socket.write(answer.bytes);
+                break;
+            case CannedAnswer::CutOff:
+                socket.write(answer.bytes);
+                if (answer.pause_ms == 0) {
+                    socket.disconnectFromHost();  // once what was written has gone
+                } else {
+                    socket.flush();
+                    QTimer::singleShot(answer.pause_ms, &socket, [&socket] { socket.abort(); });
+                }
                 break;
             case CannedAnswer::Close:
                 socket.abort();
