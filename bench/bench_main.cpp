@@ -263,8 +263,8 @@ void embedded_batch(const QUrl& endpoint) {
     for (qsizetype i = 0; i < batch.files.size(); ++i) {
         const QString& text = batch.texts[i];
         const QString output = batch.dir.filePath(u"out/in-%1.txt"_s.arg(i));
-        equal += read_file(output) ==
-                 apertium::with_line_edges_of(text, apertium_command_output(text));
+        equal +=
+            read_file(output) == apertium::with_line_edges_of(text, apertium_command_output(text));
     }
     std::printf("embedded_batch_seconds: %.2f, plain APY client %.2f\n", median(program),
                 median(plain));

@@ -51,18 +51,18 @@ ApertiumDispatcher::RunId ApertiumDispatcher::start(QByteArray utf8,
     return id;
 }
 
-QString ApertiumDispatcher::wait(RunId id) {
-    const auto found = m_runs.find(id);
+QString ApertiumDispatcher::wait(RunId run) {
+    const auto found = m_runs.find(run);
     Q_ASSERT(found != m_runs.end());
-    Run& run = *found->second;
-    if (!run.text.finished()) {
+    Run& waited = *found->second;
+    if (!waited.text.finished()) {
         QEventLoop loop;
-        run.waiting = &loop;
+        waited.waiting = &loop;
         loop.exec(QEventLoop::ExcludeUserInputEvents);
-        run.waiting = nullptr;
+        waited.waiting = nullptr;
     }
-    if (!run.text.finished()) {
-        drop(id);
+    if (!waited.text.finished()) {
+        drop(run);
         throw TranslationFailure(u"The translation was interrupted."_s);
     }
     const std::unique_ptr<Run> done = std::move(found->second);
@@ -70,8 +70,8 @@ QString ApertiumDispatcher::wait(RunId id) {
     return done->text.take_translation();
 }
 
-void ApertiumDispatcher::drop(RunId id) {
-    m_runs.erase(id);
+void ApertiumDispatcher::drop(RunId run) {
+    m_runs.erase(run);
 }
 
 ApertiumDispatcher::Pool& ApertiumDispatcher::pool_of(const apertium::Mode& mode, bool marks) {

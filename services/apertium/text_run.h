@@ -27,7 +27,7 @@ public:
 
     // What the pipeline gave for a section handed out; it goes on to the route's next pair, or
     // is done.
-    void take(size_t section, const QByteArray& stream);
+    void take(size_t index, const QByteArray& stream);
     void fail(const QString& description);
 
     bool finished() const { return m_failure || m_joined == m_sections.size(); }
