@@ -7,7 +7,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// ISO 639-1 codes with their English names, then the regional forms people type.
+// ISO 639-1 codes with their English names (ISO 639-3 codes for languages that have no
+// two-letter one), then the regional forms and variants people type. A variant is written as
+// Apertium writes it after the base code, so that its pairs are found.
 const Language standard_rows[] = {
     {u"af"_s, u"afrikaans"_s, u"afr"_s, u""_s},
     {u"sq"_s, u"albanian"_s, u"sqi"_s, u""_s},
@@ -74,7 +76,9 @@ const Language standard_rows[] = {
     {u"lb"_s, u"luxembourgish"_s, u"ltz"_s, u""_s},
     {u"mk"_s, u"macedonian"_s, u"mkd"_s, u""_s},
     {u"mg"_s, u"malagasy"_s, u"mlg"_s, u""_s},
-    {u"ms"_s, u"malay"_s, u"msa"_s, u""_s},
+    // Malay the language, as Apertium's pairs name it; "msa" is the macrolanguage, which
+    // takes in Indonesian as well.
+    {u"ms"_s, u"malay"_s, u"zlm"_s, u""_s},
     {u"ml"_s, u"malayalam"_s, u"mal"_s, u""_s},
     {u"mt"_s, u"maltese"_s, u"mlt"_s, u""_s},
     {u"mi"_s, u"maori"_s, u"mri"_s, u""_s},
@@ -139,15 +143,31 @@ const Language standard_rows[] = {
     {u"cv"_s, u"chuvash"_s, u"chv"_s, u""_s},
     {u"kv"_s, u"komi"_s, u"kom"_s, u""_s},
     {u"os"_s, u"ossetian"_s, u"oss"_s, u""_s},
-    {u"zh-cn"_s, u"chinese (simplified)"_s, u"zho"_s, u"cn"_s},
-    {u"zh-tw"_s, u"chinese (traditional)"_s, u"zho"_s, u"tw"_s},
-    {u"pt-br"_s, u"portuguese (brazil)"_s, u"por"_s, u"br"_s},
-    {u"pt-pt"_s, u"portuguese (portugal)"_s, u"por"_s, u"pt"_s},
-    {u"en-us"_s, u"english (united states)"_s, u"eng"_s, u"us"_s},
-    {u"en-gb"_s, u"english (united kingdom)"_s, u"eng"_s, u"gb"_s},
+    {u"ast"_s, u"asturian"_s, u"ast"_s, u""_s},
+    {u"frp"_s, u"arpitan"_s, u"frp"_s, u""_s},
+    {u"szl"_s, u"silesian"_s, u"szl"_s, u""_s},
+    {u"sh"_s, u"serbo-croatian"_s, u"hbs"_s, u""_s},
+    {u"cnr"_s, u"montenegrin"_s, u"cnr"_s, u""_s},
+    {u"zh-cn"_s, u"chinese (simplified)"_s, u"zho"_s, u"CN"_s},
+    {u"zh-tw"_s, u"chinese (traditional)"_s, u"zho"_s, u"TW"_s},
+    {u"pt-br"_s, u"portuguese (brazil)"_s, u"por"_s, u"BR"_s},
+    {u"pt-pt"_s, u"portuguese (portugal)"_s, u"por"_s, u"PT"_s},
+    {u"pt-pt-pre1990"_s, u"portuguese (portugal, pre-1990 spelling)"_s, u"por"_s, u"PTpre1990"_s},
+    {u"en-us"_s, u"english (united states)"_s, u"eng"_s, u"US"_s},
+    {u"en-gb"_s, u"english (united kingdom)"_s, u"eng"_s, u"GB"_s},
     {u"es-419"_s, u"spanish (latin america)"_s, u"spa"_s, u"419"_s},
-    {u"fr-ca"_s, u"french (canada)"_s, u"fra"_s, u"ca"_s},
+    {u"fr-ca"_s, u"french (canada)"_s, u"fra"_s, u"CA"_s},
     {u"ca-valencia"_s, u"valencian"_s, u"cat"_s, u"valencia"_s},
+    {u"ca-valencia-uni"_s, u"catalan (valencian, unified)"_s, u"cat"_s, u"valencia_uni"_s},
+    {u"ca-valencia-iec2017"_s, u"catalan (valencian, 2017 spelling)"_s, u"cat"_s,
+     u"valencia_iec2017"_s},
+    {u"ca-valencia-uni-iec2017"_s, u"catalan (valencian, unified, 2017 spelling)"_s, u"cat"_s,
+     u"valencia_uni_iec2017"_s},
+    {u"ca-iec2017"_s, u"catalan (2017 spelling)"_s, u"cat"_s, u"iec2017"_s},
+    {u"ca-pre2017"_s, u"catalan (pre-2017 spelling)"_s, u"cat"_s, u"pre2017"_s},
+    {u"oc-aran"_s, u"occitan (aranese)"_s, u"oci"_s, u"aran"_s},
+    {u"oc-gascon"_s, u"occitan (gascon)"_s, u"oci"_s, u"gascon"_s},
+    {u"nn-e"_s, u"norwegian nynorsk (e-infinitives)"_s, u"nno"_s, u"e"_s},
 };
 
 }  // namespace
@@ -158,13 +178,9 @@ const LanguageTable& LanguageTable::standard() {
 }
 
 const Language* LanguageTable::find(QStringView text) const {
-    auto it = std::ranges::find_if(
-        m_rows, [&](const Language& row) { return row.code == text || row.name == text; });
-    return it == m_rows.end() ? nullptr : &*it;
-}
-
-const Language* LanguageTable::find_iso639_3(QStringView code) const {
-    auto it = std::ranges::find_if(
-        m_rows, [&](const Language& row) { return row.iso639_3 == code && row.variant.isEmpty(); });
+    auto it = std::ranges::find_if(m_rows, [&](const Language& row) {
+        return row.code == text || row.name == text ||
+               (row.variant.isEmpty() && row.iso639_3 == text);
+    });
     return it == m_rows.end() ? nullptr : &*it;
 }

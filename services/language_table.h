@@ -6,10 +6,14 @@
 #include <span>
 
 struct Language {
-    QString code;      // lower case: an ISO 639-1 code, or one with a region or variant ("pt-br")
+    // Lower case: an ISO 639-1 code ("es"), an ISO 639-3 one for a language that has none
+    // ("ast"), or either with a region or variant ("pt-br", "ca-valencia-uni").
+    QString code;
     QString name;      // lower-case English name
     QString iso639_3;  // the three-letter code of the base language
-    QString variant;   // region or variant after the base code, as in "pt-br"; empty when none
+    // The region or variant after the base code as Apertium writes it ("BR" for "pt-br",
+    // "valencia_uni"); empty when none.
+    QString variant;
 };
 
 // The fixed table of languages a target may be given in.
@@ -19,12 +23,10 @@ public:
 
     std::span<const Language> rows() const { return m_rows; }
 
-    // The row whose code or name equals text exactly; nullptr when there is none.
+    // The row whose code or name equals text exactly, or the language (no variant) whose
+    // ISO 639-3 code it is; nullptr when there is none.
     const Language* find(QStringView text) const;
     bool contains(QStringView text) const { return find(text) != nullptr; }
-
-    // The row with this ISO 639-3 code and no variant; nullptr when there is none.
-    const Language* find_iso639_3(QStringView code) const;
 
 private:
     explicit LanguageTable(std::span<const Language> rows) : m_rows(rows) {}

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "apertium/routes.h"
+#include "apertium_catalogue.h"
 #include "failure.h"
 
+#include <QRegularExpression>
+#include <QSet>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -15,25 +18,39 @@ const std::vector<apertium::Pair> installed{
     {u"cat"_s, u"eng"_s}, {u"fra"_s, u"spa"_s}, {u"spa"_s, u"cat_valencia"_s},
 };
 
-// The pairs as "eng>spa", joined by " + " when chained; "already" when none; the failure's
-// opening words otherwise.
-QString route_of(const QString& text, const DetectedLanguages& detected, const QString& target,
-                 const UnknownBySource& unknown_by_source) {
+// Read when first used: the language table it is read with is itself a static.
+const std::vector<apertium::Pair>& catalogue() {
+    static const std::vector<apertium::Pair> pairs = catalogue_pairs();
+    return pairs;
+}
+
+// The route's steps as "eng>spa", joined by " + " when chained; "already" when none; the
+// failure's description otherwise.
+QString outcome(std::span<const apertium::Pair> pairs, const QString& text,
+                const DetectedLanguages& detected, const QString& target,
+                const UnknownBySource& unknown_by_source) {
     const Language* language = LanguageTable::standard().find(target);
+    if (!language) return u"unknown target "_s + target;
     try {
         const std::vector<size_t> steps =
-            apertium::route(installed, text, detected, *language, true, u"Apertium"_s,
+            apertium::route(pairs, text, detected, *language, true, u"Apertium"_s,
                             [&](const apertium::Pair& pair, const QString&) {
                                 return unknown_by_source.value(pair.source, 1000);
                             });
         if (steps.empty()) return u"already"_s;
         QStringList names;
-        for (size_t step : steps)
-            names.append(installed[step].source + u'>' + installed[step].target);
+        for (size_t step : steps) names.append(pairs[step].source + u'>' + pairs[step].target);
         return names.join(u" + "_s);
     } catch (const TranslationFailure& failure) {
-        return failure.description().section(u',', 0, 0);
+        return failure.description();
     }
+}
+
+// As outcome, with the failure's opening words only.
+QString route_of(const QString& text, const DetectedLanguages& detected, const QString& target,
+                 const UnknownBySource& unknown_by_source,
+                 std::span<const apertium::Pair> pairs = installed) {
+    return outcome(pairs, text, detected, target, unknown_by_source).section(u',', 0, 0);
 }
 
 }  // namespace
@@ -93,6 +110,146 @@ private slots:
         QFETCH(UnknownBySource, unknown);
         QFETCH(QString, expected);
         QCOMPARE(route_of(text, {codes, reliable}, target, unknown), expected);
+    }
+
+    // Each of Debian's pairs is taken for a text in its language into its target, typed by the
+    // target's code or name.
+    void every_catalogue_pair_is_reached_data() {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("target");
+        for (const apertium::Pair& pair : catalogue()) {
+            // Nynorsk into its e-infinitive variant: a Nynorsk text counts as in the target
+            // language already, and is left as it is.
+            if (pair.source.section(u'_', 0, 0) == pair.target.section(u'_', 0, 0)) continue;
+            QTest::addRow("%s>%s", qPrintable(pair.source), qPrintable(pair.target))
+                << pair.source << pair.target;
+        }
+    }
+    void every_catalogue_pair_is_reached() {
+        QFETCH(QString, source);
+        QFETCH(QString, target);
+        const Language* row =
+            LanguageTable::standard().find(apertium::display_name(target).toLower());
+        QVERIFY(row);
+        for (const QString& typed : {row->code, row->name}) {
+            QCOMPARE(route_of(u"uno dos tres cuatro"_s, {}, typed, {{source, 0}}, catalogue()),
+                     source + u'>' + target);
+        }
+    }
+
+    // What the detector calls a language, as the catalogue's pairs name it.
+    void detector_codes_reach_their_pairs_data() {
+        QTest::addColumn<QStringList>("codes");
+        QTest::addColumn<bool>("reliable");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<UnknownBySource>("unknown");
+        QTest::addColumn<QString>("expected");
+        using Unknown = UnknownBySource;
+        const auto sure = [](const char* name, const QString& code, const QString& target,
+                             const QString& expected) {
+            QTest::newRow(name) << QStringList{code} << true << target << Unknown{} << expected;
+        };
+        // Sure of Norwegian, not of which written standard: the pair that knows the words, and
+        // the detector's order when both do.
+        const auto norwegian = [](const char* name, const QString& code, const QString& target,
+                                  const Unknown& unknown, const QString& expected) {
+            QTest::newRow(name) << QStringList{code} << true << target << unknown << expected;
+        };
+        const Unknown bokmal{{u"nob"_s, 0}, {u"nno"_s, 2}};
+        const Unknown nynorsk{{u"nob"_s, 2}, {u"nno"_s, 0}};
+        const Unknown either{{u"nob"_s, 0}, {u"nno"_s, 0}};
+        norwegian("no, bokmål", u"no"_s, u"da"_s, bokmal, u"nob>dan"_s);
+        norwegian("no, nynorsk", u"no"_s, u"da"_s, nynorsk, u"nno>dan"_s);
+        norwegian("no, either", u"no"_s, u"da"_s, either, u"nob>dan"_s);
+        norwegian("nb, either", u"nb"_s, u"da"_s, either, u"nob>dan"_s);
+        norwegian("nn, either", u"nn"_s, u"da"_s, either, u"nno>dan"_s);
+        norwegian("no, bokmål into nynorsk", u"no"_s, u"nn"_s, bokmal, u"nob>nno"_s);
+        norwegian("no, nynorsk into bokmål", u"no"_s, u"nb"_s, nynorsk, u"nno>nob"_s);
+        norwegian("no, bokmål into norwegian", u"no"_s, u"norwegian"_s, bokmal, u"already"_s);
+        sure("hr", u"hr"_s, u"en"_s, u"hbs>eng"_s);
+        sure("sr", u"sr"_s, u"en"_s, u"hbs>eng"_s);
+        sure("bs", u"bs"_s, u"sl"_s, u"hbs>slv"_s);
+        sure("sh", u"sh"_s, u"mk"_s, u"hbs>mkd"_s);
+        sure("sr-me", u"sr-me"_s, u"en"_s, u"hbs>eng"_s);
+        sure("hr into croatian", u"hr"_s, u"croatian"_s, u"already"_s);
+        sure("ms", u"ms"_s, u"id"_s, u"zlm>ind"_s);
+        sure("id into malay", u"id"_s, u"malay"_s, u"ind>zlm"_s);
+        sure("into croatian", u"en"_s, u"croatian"_s, u"eng>hbs_HR"_s);
+        sure("into serbian", u"mk"_s, u"sr"_s, u"mkd>hbs_SR"_s);
+        sure("into bosnian", u"sl"_s, u"bosnian"_s, u"slv>hbs_BS"_s);
+        sure("into serbo-croatian", u"en"_s, u"sh"_s, u"eng>hbs"_s);
+        sure("into asturian", u"es"_s, u"asturian"_s, u"spa>ast"_s);
+        sure("into aranese", u"ca"_s, u"oc-aran"_s, u"cat>oci_aran"_s);
+        sure("from german", u"de"_s, u"hr"_s, u"The text looks like German"_s);
+        sure("from croatian", u"hr"_s, u"de"_s, u"The text looks like Croatian"_s);
+        // Unsure, both written standards of Norwegian read the text.
+        QTest::newRow("Takk for hjelpen.")
+            << QStringList{u"no"_s} << false << u"da"_s
+            << Unknown{{u"nob"_s, 1}, {u"nno"_s, 0}, {u"dan"_s, 2}} << u"nno>dan"_s;
+    }
+    void detector_codes_reach_their_pairs() {
+        QFETCH(QStringList, codes);
+        QFETCH(bool, reliable);
+        QFETCH(QString, target);
+        QFETCH(UnknownBySource, unknown);
+        QFETCH(QString, expected);
+        QCOMPARE(route_of(u"Takk for hjelpen."_s, {codes, reliable}, target, unknown, catalogue()),
+                 expected);
+    }
+
+    // A variant's own pairs when they are installed, else its language's.
+    void a_standard_of_serbo_croatian_falls_back_to_its_pairs() {
+        const std::vector<apertium::Pair> only_hbs{{u"eng"_s, u"hbs"_s}};
+        for (const QString& target :
+             {u"hr"_s, u"croatian"_s, u"sr"_s, u"serbian"_s, u"bs"_s, u"bosnian"_s}) {
+            QCOMPARE(route_of(u"one two"_s, {{u"en"_s}, true}, target, {}, only_hbs), u"eng>hbs"_s);
+        }
+    }
+
+    void failure_names_each_language_once() {
+        QCOMPARE(outcome(installed, u"eins zwei"_s, {{u"de"_s}, true}, u"en"_s, {}),
+                 u"The text looks like German, and Apertium cannot translate it into English. It "
+                 "translates into English only from Catalan and Spanish, and through another "
+                 "language from French."_s);
+        QCOMPARE(outcome(catalogue(), u"eins zwei"_s, {{u"de"_s}, true}, u"en"_s, {}),
+                 u"The text looks like German, and Apertium cannot translate it into English. It "
+                 "translates into English only from Basque, Catalan, Esperanto, Galician, "
+                 "Icelandic, Macedonian, Serbo-Croatian and Spanish, and through another "
+                 "language from 9 others."_s);
+    }
+
+    // Into every target of the catalogue, with all of its pairs installed.
+    void failure_with_the_whole_catalogue_is_short() {
+        QSet<QString> codes;
+        for (const apertium::Pair& pair : catalogue()) codes << pair.source << pair.target;
+        QSet<QString> names;
+        for (const QString& code : std::as_const(codes)) names << apertium::display_name(code);
+        const QRegularExpression counted(u"^\\d+ (others?|other languages?|languages)$"_s);
+        QSet<QString> targets;
+        for (const apertium::Pair& pair : catalogue()) targets << pair.target;
+        for (const QString& target : std::as_const(targets)) {
+            const QString name = apertium::display_name(target);
+            const QString failure =
+                outcome(catalogue(), u"eins zwei"_s, {{u"de"_s}, true}, name.toLower(), {});
+            const QString opening =
+                u"The text looks like German, and Apertium cannot translate "
+                "it into %1. It translates into %1 only from "_s.arg(name);
+            QVERIFY2(failure.startsWith(opening) && failure.endsWith(u'.'), qPrintable(failure));
+            QVERIFY2(failure.size() <= 250, qPrintable(failure));
+            for (const QString& code : std::as_const(codes)) {
+                QVERIFY2(!failure.contains(QRegularExpression(u"\\b%1\\b"_s.arg(code))),
+                         qPrintable(failure));
+            }
+            QStringList listed =
+                failure.sliced(opening.size())
+                    .chopped(1)
+                    .split(QRegularExpression(u", and through another language from |, | and "_s));
+            listed.removeIf([&](const QString& item) { return counted.match(item).hasMatch(); });
+            QCOMPARE(QSet<QString>(listed.begin(), listed.end()).size(), listed.size());
+            for (const QString& language : std::as_const(listed)) {
+                QVERIFY2(names.contains(language) && language != name, qPrintable(failure));
+            }
+        }
     }
 
     void words_and_marks() {

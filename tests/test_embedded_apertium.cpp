@@ -289,7 +289,8 @@ private slots:
         const QString from_german =
             failure_of(*client, u"Die Katze ist schwarz und das Haus ist sehr groß."_s, u"en"_s);
         QVERIFY2(from_german.contains(u"looks like German"_s) &&
-                     from_german.contains(u"from Spanish, and from French through Spanish"_s),
+                     from_german.contains(
+                         u"only from Spanish, and through another language from French."_s),
                  qPrintable(from_german));
         QCOMPARE(failure_of(*client, u"El gato es negro y la casa es grande."_s, u"es"_s),
                  u"<no failure>"_s);  // already Spanish

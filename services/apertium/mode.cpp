@@ -12,15 +12,20 @@ namespace apertium {
 
 namespace {
 
-// "fr" → "fra", "eng_US" → "eng_US", "cat_valencia_uni" → "cat_valencia_uni"; codes the table
-// does not know stay as they are.
+// "fr" → "fra", "oc_aran" → "oci_aran", "cat_valencia_uni" stays; codes the table does not know
+// stay as they are.
 QString three_letter_code(const QString& code) {
     const QString base = code.section(u'_', 0, 0);
     const QString variant = code.section(u'_', 1);
-    const LanguageTable& table = LanguageTable::standard();
-    const Language* language = base.size() == 3 ? table.find_iso639_3(base) : table.find(base);
+    const Language* language = LanguageTable::standard().find(base);
     const QString iso639_3 = language ? language->iso639_3 : base;
     return variant.isEmpty() ? iso639_3 : iso639_3 + u'_' + variant;
+}
+
+// Language codes are lower case; "Cyrl-Latn" and the like change a text's script, not its
+// language.
+bool is_language_code(const QString& code) {
+    return !code.isEmpty() && code.front().isLower();
 }
 
 bool is_plain_word_character(QChar c) {
@@ -40,7 +45,10 @@ std::vector<Mode> find_modes(const QString& modes_folder) {
         QDir(modes_folder).entryInfoList({u"*.mode"_s}, QDir::Files | QDir::Readable, QDir::Name);
     for (const QFileInfo& file : files) {
         const QStringList languages = file.completeBaseName().split(u'-');
-        if (languages.size() != 2 || languages[0].isEmpty() || languages[1].isEmpty()) continue;
+        if (languages.size() != 2 || !is_language_code(languages[0]) ||
+            !is_language_code(languages[1])) {
+            continue;
+        }
         modes.push_back({file.completeBaseName(), three_letter_code(languages[0]),
                          three_letter_code(languages[1]), file.filePath()});
     }

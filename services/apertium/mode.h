@@ -22,7 +22,8 @@ struct Mode {
 QString modes_folder(const QString& data_folder);
 
 // The pairs whose mode files are in the modes folder, sorted by name. Modes that are not a pair
-// of two known languages (Apertium's "eco-fr-es" style variants) are left out.
+// of two languages (Apertium's "eco-fr-es" style variants, the "Cyrl-Latn" change of script)
+// are left out.
 std::vector<Mode> find_modes(const QString& modes_folder);
 
 // A mode's pipeline as the programs to start, each with its arguments: the text of a mode

@@ -12,17 +12,68 @@ namespace apertium {
 
 namespace {
 
-// CLD2 still uses a few withdrawn ISO 639-1 codes.
+// CLD2 still uses a few withdrawn ISO 639-1 codes, and calls Montenegrin "sr-me".
 QString current_code(const QString& code) {
     if (code == "iw"_L1) return u"he"_s;
     if (code == "jw"_L1) return u"jv"_s;
     if (code == "in"_L1) return u"id"_s;
+    if (code == "sr-me"_L1) return u"cnr"_s;
     return code;
 }
 
+// Languages whose pairs Apertium files under another language's code: the standards of
+// Serbo-Croatian as its variants, and Norwegian as its more widely written standard.
+struct FiledElsewhere {
+    QLatin1StringView iso639_3;
+    QLatin1StringView apertium;
+};
+constexpr FiledElsewhere filed_elsewhere[] = {
+    {"hrv"_L1, "hbs_HR"_L1}, {"srp"_L1, "hbs_SR"_L1}, {"bos"_L1, "hbs_BS"_L1},
+    {"cnr"_L1, "hbs"_L1},    {"nor"_L1, "nob"_L1},
+};
+
+// The row's own code, as Apertium would write it: "eng", "por_BR", "cat_valencia".
+QString own_code(const Language& language) {
+    return language.variant.isEmpty() ? language.iso639_3
+                                      : language.iso639_3 + u'_' + language.variant;
+}
+
+// "cat_valencia" → "cat": the language whatever its variant.
+QString language_of(const QString& apertium_code) {
+    return apertium_code.section(u'_', 0, 0);
+}
+
+// The languages, by Apertium's codes, of a text the detector says is in language. Bokmål and
+// Nynorsk are close enough that it mixes them up, so either may be the one.
+QStringList source_codes(const Language& language) {
+    const QString code = language_of(code_of(language));
+    if (code == "nob"_L1) return {code, u"nno"_s};
+    if (code == "nno"_L1) return {code, u"nob"_s};
+    return {code};
+}
+
+// "norwegian bokmål" → "Norwegian Bokmål", "serbo-croatian" → "Serbo-Croatian",
+// "catalan (valencian, unified)" → "Catalan (Valencian, Unified)".
+QString title_cased(QString name) {
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (i == 0 || u" (-"_s.contains(name[i - 1])) name[i] = name[i].toUpper();
+    }
+    return name;
+}
+
+// The table's row for an Apertium code: the row that is that code, or one filed under it.
+const Language* row_of(const QString& apertium_code) {
+    const std::span<const Language> rows = LanguageTable::standard().rows();
+    auto it = std::ranges::find_if(
+        rows, [&](const Language& row) { return own_code(row) == apertium_code; });
+    if (it == rows.end()) {
+        it = std::ranges::find_if(
+            rows, [&](const Language& row) { return code_of(row) == apertium_code; });
+    }
+    return it == rows.end() ? nullptr : &*it;
+}
+
 QString joined_names(QStringList names) {
-    names.sort(Qt::CaseInsensitive);
-    names.removeDuplicates();
     if (names.size() <= 1) return names.join(QString());
     const QString last = names.takeLast();
     return names.join(", "_L1) + " and "_L1 + last;
@@ -51,55 +102,87 @@ std::optional<std::pair<size_t, size_t>> pairs_through_another(std::span<const P
 }  // namespace
 
 QString code_of(const Language& language) {
-    if (language.variant.isEmpty()) return language.iso639_3;
-    // Regions are written in capitals ("por_BR"), named variants as they are ("cat_valencia").
-    const QString variant =
-        language.variant.size() == 2 ? language.variant.toUpper() : language.variant;
-    return language.iso639_3 + u'_' + variant;
+    if (language.variant.isEmpty()) {
+        for (const FiledElsewhere& filed : filed_elsewhere) {
+            if (language.iso639_3 == filed.iso639_3) return filed.apertium;
+        }
+    }
+    return own_code(language);
 }
 
 QString display_name(const QString& apertium_code) {
-    const QString base = apertium_code.section(u'_', 0, 0);
-    const Language* language = LanguageTable::standard().find_iso639_3(base);
+    if (const Language* language = row_of(apertium_code)) return title_cased(language->name);
+    // A variant the table does not know is still its language.
+    const Language* language = row_of(language_of(apertium_code));
     if (!language) return apertium_code;
-    const QString name = capitalized(language->name);
-    return base == apertium_code ? name : name + " ("_L1 + apertium_code + u')';
+    return title_cased(language->name) + " ("_L1 + apertium_code.section(u'_', 1) + u')';
 }
 
 namespace {
+
+// The languages by name, alphabetically and each once: those with a pair into the target, then
+// those that reach it through another language. When they do not fit in room characters, those
+// through another language are counted instead of named, and then the last of the others.
+QString languages_from(QStringList direct, QStringList through, qsizetype room) {
+    const auto sorted = [](QStringList& names) {
+        names.sort(Qt::CaseInsensitive);
+        names.removeDuplicates();
+    };
+    sorted(direct);
+    sorted(through);
+    through.removeIf([&](const QString& name) { return direct.contains(name); });
+    const QString by_another = ", and through another language from "_L1;
+    QString all = joined_names(direct);
+    if (!through.isEmpty()) all += by_another + joined_names(through);
+    if (all.size() <= room) return all;
+
+    const QString through_counted = through.isEmpty() ? QString()
+                                    : through.size() == 1
+                                        ? by_another + "1 other"_L1
+                                        : by_another + u"%1 others"_s.arg(through.size());
+    for (qsizetype shown = direct.size(); shown > 0; --shown) {
+        const qsizetype others = direct.size() - shown;
+        QString listed = others == 0 ? joined_names(direct) : direct.first(shown).join(", "_L1);
+        if (others == 1) listed += " and 1 other language"_L1;
+        if (others > 1) listed += u" and %1 other languages"_s.arg(others);
+        listed += through_counted;
+        if (listed.size() <= room) return listed;
+    }
+    const qsizetype count = direct.size() + through.size();
+    return count == 1 ? all : u"%1 languages"_s.arg(count);
+}
 
 // The failure for a text no installed pair reads: what it looks like, and what reaches the target.
 [[noreturn]] void no_route(std::span<const Pair> pairs, const QString& detected_name,
                            const QString& target_code, bool through_another,
                            const QString& service) {
+    // About three lines of a message box, however many pairs are installed.
+    constexpr qsizetype max_chars = 250;
     const QString target_name = display_name(target_code);
+    const QString target_language = language_of(target_code);
     QStringList direct;
-    QStringList chained;
+    QStringList through;
     for (const Pair& pair : pairs) {
-        if (pair.target != target_code) continue;
-        direct.append(display_name(pair.source));
+        if (pair.target != target_code || language_of(pair.source) == target_language) continue;
+        direct.append(display_name(language_of(pair.source)));
         if (!through_another) continue;
         for (const Pair& before : pairs) {
-            if (before.target == pair.source && before.source != target_code &&
+            if (before.target == pair.source && language_of(before.source) != target_language &&
                 !pair_from(pairs, before.source, target_code)) {
-                chained.append(
-                    u"%1 through %2"_s.arg(display_name(before.source), display_name(pair.source)));
+                through.append(display_name(language_of(before.source)));
             }
         }
     }
     const QString what = detected_name.isEmpty() ? u"The language of the text could not be told"_s
                                                  : u"The text looks like %1"_s.arg(detected_name);
-    QString offer;
+    const QString opening =
+        u"%1, and %2 cannot translate it into %3. "_s.arg(what, service, target_name);
     if (direct.isEmpty()) {
-        offer = u"It has no language pair into %1."_s.arg(target_name);
-    } else if (chained.isEmpty()) {
-        offer = u"It translates into %1 only from %2."_s.arg(target_name, joined_names(direct));
-    } else {
-        offer = u"It translates into %1 only from %2, and from %3."_s.arg(
-            target_name, joined_names(direct), joined_names(chained));
+        throw TranslationFailure(opening + u"It has no language pair into %1."_s.arg(target_name));
     }
-    throw TranslationFailure(
-        u"%1, and %2 cannot translate it into %3. %4"_s.arg(what, service, target_name, offer));
+    const QString offer = u"It translates into %1 only from "_s.arg(target_name);
+    const qsizetype room = max_chars - opening.size() - offer.size() - 1;
+    throw TranslationFailure(opening + offer + languages_from(direct, through, room) + u'.');
 }
 
 bool is_word_character(QChar c) {
@@ -140,9 +223,10 @@ std::vector<size_t> route(std::span<const Pair> pairs, const QString& text,
                           bool through_another, const QString& service,
                           const UnknownWords& unknown_words) {
     QString target_code = code_of(target);
+    const QString target_language = language_of(target_code);
     if (std::none_of(pairs.begin(), pairs.end(),
                      [&](const Pair& pair) { return pair.target == target_code; })) {
-        target_code = target.iso639_3;  // a region or variant no pair has: the language itself
+        target_code = target_language;  // a region or variant no pair has: the language itself
     }
     const auto route_from = [&](const QString& source) -> std::vector<size_t> {
         if (const auto direct = pair_from(pairs, source, target_code)) return {*direct};
@@ -153,14 +237,25 @@ std::vector<size_t> route(std::span<const Pair> pairs, const QString& text,
         return {};
     };
 
-    QStringList ranked;  // the detector's languages as ISO 639-3 codes, most likely first
+    QStringList ranked;  // the detector's languages as Apertium's codes, most likely first
+    QString detected_name;
+    bool one_language = false;  // the detector's first is one of Apertium's languages
     for (const QString& code : detected.codes) {
-        if (const Language* language = LanguageTable::standard().find(current_code(code)))
-            ranked.append(language->iso639_3);
+        const Language* language = LanguageTable::standard().find(current_code(code));
+        if (!language) continue;
+        const QStringList sources = source_codes(*language);
+        if (detected_name.isEmpty()) {
+            detected_name = title_cased(language->name);
+            one_language = sources.size() == 1;
+        }
+        for (const QString& source : sources) {
+            if (!ranked.contains(source)) ranked.append(source);
+        }
     }
-    const QString detected_name = ranked.isEmpty() ? QString() : display_name(ranked.front());
-    if (detected.reliable && !ranked.isEmpty()) {
-        if (ranked.front() == target.iso639_3) return {};
+    // Sure that a text is Norwegian is not sure which written standard it is in: then the pairs
+    // decide, as when the detector is not sure.
+    if (detected.reliable && one_language) {
+        if (ranked.front() == target_language) return {};
         std::vector<size_t> found = route_from(ranked.front());
         if (!found.empty()) return found;
         no_route(pairs, detected_name, target_code, through_another, service);
@@ -179,7 +274,7 @@ std::vector<size_t> route(std::span<const Pair> pairs, const QString& text,
         const QString& source = pairs[i].source;
         if (seen.contains(source)) continue;
         seen.append(source);
-        if (source == target.iso639_3) {
+        if (source == target_language) {
             options.push_back({source, {}, i});
         } else if (std::vector<size_t> steps = route_from(source); !steps.empty()) {
             const size_t reader = steps.front();

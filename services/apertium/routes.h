@@ -19,10 +19,13 @@ struct Pair {
     QString target;
 };
 
-// The code Apertium uses for a row of the language table ("eng", "por_BR", "cat_valencia").
+// The code Apertium uses for a row of the language table ("eng", "por_BR", "cat_valencia");
+// Croatian, Serbian and Bosnian are variants of Serbo-Croatian ("hbs_HR"), and Norwegian is
+// Bokmål ("nob").
 QString code_of(const Language& language);
 
-// "Spanish", or "English (eng_US)" for a variant.
+// A person's name for a language: "Spanish", "Croatian" for "hbs_HR", "Catalan (Valencian,
+// Unified)" for "cat_valencia_uni"; a variant the table lacks keeps its code in brackets.
 QString display_name(const QString& apertium_code);
 
 // How many words of sample the pair does not know: the words Apertium marks as unknown when it
@@ -31,7 +34,8 @@ using UnknownWords = std::function<qsizetype(const Pair& pair, const QString& sa
 
 // The pairs (indices into pairs) that take text into target: one pair, or with through_another
 // two chained through a third language. Empty when the text is already in the target language.
-// A regional target ("en-gb") uses the base language's pairs when no pair has that variant.
+// A regional target ("en-gb", "hr" as "hbs_HR") uses the base language's pairs when no pair has
+// that variant.
 //
 // The detector decides when it is sure. When it is not (short text, or a language with no
 // route), the installed pairs decide: the source whose pair knows most of the text's words,
