@@ -202,31 +202,22 @@ private slots:
             settings.pipelines_per_pair = settings.pipelines_for_long_texts = pipelines;
             ours[pipelines] = translate_or_fail(*embedded(settings), text, u"es"_s);
         }
-        QCOMPARE(ours[2], each_fresh);
-        QCOMPARE(ours[4], each_fresh);
+        // Each section has a tagger of its own, however many pipelines there are.
+        for (const auto& [pipelines, translation] : ours) QCOMPARE(translation, each_fresh);
 
-        const auto differing_lines = [&](const QString& translation) {
-            const QStringList lines = translation.split(u'\n');
-            const QStringList reference = whole.split(u'\n');
-            QStringList differing;
-            for (qsizetype i = 0; i < std::min(lines.size(), reference.size()); ++i) {
-                if (lines[i] != reference[i]) differing.append(QString::number(i + 1));
-            }
-            qInfo("%lld of %lld lines differ from apertium -u: %s",
-                  static_cast<long long>(differing.size()), static_cast<long long>(lines.size()),
-                  qPrintable(differing.join(u' ')));
-            return lines.size() == reference.size() ? differing.size() : lines.size();
-        };
-        // One pipeline takes the sections in turn, its tagger going on from the first as
-        // apertium -u's does through the whole text: only the cut could change a word there.
-        // Any cut inside a sentence of these texts changes a line or two.
-        QCOMPARE(differing_lines(ours[1]), qsizetype(0));
-        // Apertium's tagger tags some words unlike before once it has read others, so a fresh
-        // pipeline for the second section differs from apertium -u here and there past the cut.
-        QVERIFY(differing_lines(ours[4]) * 100 <= whole.count(u'\n'));
-        QEXPECT_FAIL("", "a pipeline's tagger carries what it read from one section into the next",
-                     Continue);
-        QCOMPARE(ours[1], ours[4]);
+        const QStringList reference = whole.split(u'\n');
+        const QStringList lines = ours[1].split(u'\n');
+        QCOMPARE(lines.size(), reference.size());
+        QStringList differing;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (lines[i] != reference[i]) differing.append(QString::number(i + 1));
+        }
+        qInfo("%lld of %lld lines differ from apertium -u: %s",
+              static_cast<long long>(differing.size()), static_cast<long long>(lines.size()),
+              qPrintable(differing.join(u' ')));
+        // Apertium's tagger tags some words unlike before once it has read others, so the second
+        // section, tagged afresh, differs from apertium -u here and there past the cut.
+        QVERIFY(differing.size() * 100 <= lines.size());
     }
 
     void french_reaches_english_through_spanish() {
@@ -397,6 +388,19 @@ private slots:
             failure_of(*embedded(in_folder(data)), english_paragraphs(8), u"es"_s);
         for (const QString& words : {u"eng-spa"_s, u"stage.sh"_s, how})
             QVERIFY2(failure.contains(words), qPrintable(failure));
+    }
+
+    void a_text_is_not_tagged_by_the_ones_before_it() {
+        // Apertium's tagger learns from what it reads: after "included" it tags several words of
+        // this license otherwise.
+        EmbeddedApertiumSettings one;
+        one.pipelines_per_pair = 1;
+        auto client = embedded(one);
+        QVERIFY(
+            !translate_or_fail(*client, u"It is included.\n"_s, u"es"_s).startsWith(u"FAILED"_s));
+        const QString text = licenses({u"GFDL-1.3"_s});
+        QCOMPARE(translate_or_fail(*client, text, u"es"_s),
+                 apertium::with_line_edges_of(text, apertium_command(u"eng-spa"_s, text)));
     }
 
     void texts_told_ahead_come_back_as_each_alone() {

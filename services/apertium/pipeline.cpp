@@ -60,6 +60,13 @@ bool has_ended(const QProcess& process) {
 
 ApertiumPipeline::ApertiumPipeline(QString pair, QList<QStringList> stages)
     : m_pair(std::move(pair)), m_commands(std::move(stages)) {
+    for (qsizetype i = 1; i + 1 < m_commands.size(); ++i) {
+        if (QFileInfo(m_commands[i].front()).fileName() == u"apertium-tagger"_s) {
+            m_tagger_command = m_commands.takeAt(i);
+            m_front = static_cast<size_t>(i);
+            break;
+        }
+    }
     m_clock.setSingleShot(true);
     connect(&m_clock, &QTimer::timeout, this, [this] {
         QString said;
@@ -87,11 +94,29 @@ void ApertiumPipeline::submit(const QByteArray& stream, std::chrono::millisecond
     first.write("", 1);
 }
 
+QProcess* ApertiumPipeline::new_process(const QStringList& command) {
+    auto* process = new QProcess(this);
+    process->setProgram(command.front());
+    process->setArguments(command.mid(1));
+    process->setProcessEnvironment(stage_environment());
+#ifdef Q_OS_LINUX
+    // Whatever becomes of this program, its pipelines go with it.
+    const pid_t parent = getpid();
+    process->setChildProcessModifier([parent] {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) _exit(1);
+    });
+#endif
+    return process;
+}
+
 void ApertiumPipeline::start() {
     m_started = true;
     // A program that is not there is found before any is started: a chain started in part
     // leaves its pipes behind.
-    for (const QStringList& command : std::as_const(m_commands)) {
+    QList<QStringList> commands = m_commands;
+    if (!m_tagger_command.isEmpty()) commands.append(m_tagger_command);
+    for (const QStringList& command : std::as_const(commands)) {
         if (!is_installed(command.front())) {
             fail(
                 u"Could not start %1 of the %2 pipeline: it is not installed. Reinstall the "
@@ -100,21 +125,11 @@ void ApertiumPipeline::start() {
             return;
         }
     }
-    const QProcessEnvironment environment = stage_environment();
     for (const QStringList& command : std::as_const(m_commands)) {
-        auto* process = new QProcess(this);
-        process->setProgram(command.front());
-        process->setArguments(command.mid(1));
-        process->setProcessEnvironment(environment);
-#ifdef Q_OS_LINUX
-        // Whatever becomes of this program, its pipelines go with it.
-        const pid_t parent = getpid();
-        process->setChildProcessModifier([parent] {
-            prctl(PR_SET_PDEATHSIG, SIGKILL);
-            if (getppid() != parent) _exit(1);
-        });
-#endif
-        if (!m_stages.empty()) m_stages.back()->process->setStandardOutputProcess(process);
+        QProcess* process = new_process(command);
+        const bool after_tagger = m_front > 0 && m_stages.size() == m_front;
+        if (!m_stages.empty() && !after_tagger)
+            m_stages.back()->process->setStandardOutputProcess(process);
         auto stage = std::make_unique<Stage>(Stage{process, {}, {}});
         Stage* each = stage.get();
         connect(process, &QProcess::readyReadStandardError, this,
@@ -125,12 +140,80 @@ void ApertiumPipeline::start() {
         connect(process, &QProcess::finished, this, &ApertiumPipeline::stage_ended);
         m_stages.push_back(std::move(stage));
     }
+    if (m_front > 0) {
+        connect(m_stages[m_front - 1]->process, &QProcess::readyReadStandardOutput, this,
+                &ApertiumPipeline::read_front);
+    }
     connect(m_stages.back()->process, &QProcess::readyReadStandardOutput, this,
             &ApertiumPipeline::read_output);
     for (const auto& stage : m_stages) {
         stage->process->start();
         if (m_failed) return;
     }
+    tag_next();  // the first tagger, ready for the first text
+}
+
+void ApertiumPipeline::read_front() {
+    m_front_output += m_stages[m_front - 1]->process->readAllStandardOutput();
+    for (qsizetype end; (end = m_front_output.indexOf('\0')) >= 0;) {
+        m_to_tag.push_back(m_front_output.first(end));
+        m_front_output.remove(0, end + 1);
+    }
+    tag_next();
+}
+
+void ApertiumPipeline::tag_next() {
+    if (m_failed || m_tagger || m_tagger_command.isEmpty()) return;
+    if (!m_spare_tagger) {
+        QProcess* process = new_process(m_tagger_command);
+        m_spare_tagger = std::make_unique<Stage>(Stage{process, {}, {}});
+        Stage* spare = m_spare_tagger.get();
+        connect(process, &QProcess::readyReadStandardError, this,
+                [this, spare] { read_errors(*spare); });
+        process->start();
+    }
+    if (m_to_tag.empty()) return;
+    m_tagger = std::move(m_spare_tagger);
+    QProcess* tagger = m_tagger->process;
+    connect(tagger, &QProcess::finished, this, &ApertiumPipeline::tagged);
+    connect(tagger, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) tagged();
+    });
+    // Its input ends after the text, so it tags it, gives it back and ends.
+    tagger->write(m_to_tag.front());
+    tagger->write("", 1);
+    tagger->closeWriteChannel();
+    m_to_tag.pop_front();
+    tag_next();  // the next one loads while this one works
+    if (tagger->state() == QProcess::NotRunning && tagger->error() != QProcess::UnknownError)
+        tagged();
+}
+
+void ApertiumPipeline::tagged() {
+    if (m_failed || !m_tagger) return;
+    QProcess* tagger = m_tagger->process;
+    if (tagger->state() != QProcess::NotRunning) return;
+    read_errors(*m_tagger);
+    if (tagger->error() == QProcess::FailedToStart || tagger->exitStatus() == QProcess::CrashExit ||
+        tagger->exitCode() != 0) {
+        const QString how = tagger->error() == QProcess::FailedToStart
+                                ? u"could not be started: "_s + tagger->errorString()
+                            : tagger->exitStatus() == QProcess::CrashExit
+                                ? u"crashed"_s
+                                : u"stopped with exit code %1"_s.arg(tagger->exitCode());
+        const QString said = said_by(*m_tagger);
+        return fail(u"apertium-tagger of the %1 pipeline %2%3"_s.arg(
+            m_pair, how, said.isEmpty() ? u"."_s : u"; "_s + said));
+    }
+    QByteArray output = tagger->readAllStandardOutput();
+    if (const qsizetype end = output.indexOf('\0'); end >= 0) output.truncate(end);
+    tagger->disconnect(this);
+    tagger->deleteLater();
+    m_tagger.reset();
+    QProcess& back = *m_stages[m_front]->process;
+    back.write(output);
+    back.write("", 1);
+    tag_next();
 }
 
 void ApertiumPipeline::read_output() {
@@ -237,6 +320,14 @@ void ApertiumPipeline::fail(const QString& description) {
 
 void ApertiumPipeline::stop() {
     m_clock.stop();
+    for (const auto& tagger : {m_tagger.get(), m_spare_tagger.get()}) {
+        if (!tagger) continue;
+        tagger->process->disconnect(this);
+        if (tagger->process->state() != QProcess::NotRunning) {
+            tagger->process->kill();
+            tagger->process->waitForFinished(1000);
+        }
+    }
     for (const auto& stage : m_stages) {
         QProcess* process = stage->process;
         process->disconnect(this);

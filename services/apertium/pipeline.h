@@ -53,7 +53,11 @@ private:
         QByteArray error_tail;  // the error stream since its last complete line
     };
 
+    QProcess* new_process(const QStringList& command);
     void start();
+    void read_front();
+    void tag_next();
+    void tagged();
     void read_output();
     void read_errors(Stage& stage);
     void start_clock();
@@ -65,7 +69,17 @@ private:
 
     QString m_pair;
     QList<QStringList> m_commands;
+    // The programs started once, in order; the tagger, when the pair has one, is not among them.
     std::vector<std::unique_ptr<Stage>> m_stages;
+    // Apertium's tagger learns from what it reads, so a tagger kept warm would tag a text by the
+    // ones before it. Each text gets a tagger of its own, started while the one before works:
+    // the stages before it (m_front of them) and after it run on either side.
+    QStringList m_tagger_command;
+    size_t m_front = 0;
+    QByteArray m_front_output;
+    std::deque<QByteArray> m_to_tag;
+    std::unique_ptr<Stage> m_tagger;  // at work on the head of m_to_tag
+    std::unique_ptr<Stage> m_spare_tagger;
     std::deque<std::chrono::milliseconds> m_pending;  // the time limit of each queued text
     QByteArray m_output;
     QTimer m_clock;  // the time limit of the text at the head of the queue
