@@ -16,9 +16,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Each pipeline gets its next text while it works on the one before, so its first programs
-// never wait for its last ones.
-constexpr qsizetype max_pending_per_pipeline = 2;
+// Each pipeline gets its next texts while it works on the one before, so its first programs
+// never wait for its last ones, nor for the tagger each text gets afresh in between.
+constexpr qsizetype max_pending_per_pipeline = 4;
 
 QDateTime modified(const apertium::Mode& mode) {
     return QFileInfo(mode.path).lastModified();
