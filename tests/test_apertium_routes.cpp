@@ -112,6 +112,42 @@ private slots:
         QCOMPARE(route_of(text, {codes, reliable}, target, unknown), expected);
     }
 
+    void chains_go_through_the_closest_language_data() {
+        QTest::addColumn<QString>("detected");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QStringList>("pairs");  // "glg>eng", in the order the modes are found
+        QTest::addColumn<QString>("expected");
+        const QStringList galician{u"glg>eng"_s, u"eng>cat"_s, u"glg>spa"_s, u"spa>cat"_s};
+        QTest::newRow("Galician into Catalan: Spanish, not English")
+            << u"gl"_s << u"ca"_s << galician << u"glg>spa + spa>cat"_s;
+        QStringList reversed = galician;
+        std::reverse(reversed.begin(), reversed.end());
+        QTest::newRow("whatever the order of the mode files")
+            << u"gl"_s << u"ca"_s << reversed << u"glg>spa + spa>cat"_s;
+        QTest::newRow("an unrelated pair installed later changes nothing")
+            << u"gl"_s << u"ca"_s << QStringList{u"eus>spa"_s, u"spa>eus"_s} + galician
+            << u"glg>spa + spa>cat"_s;
+        QTest::newRow("Esperanto last")
+            << u"fr"_s << u"en"_s
+            << QStringList{u"fra>epo"_s, u"epo>eng"_s, u"fra>spa"_s, u"spa>eng"_s}
+            << u"fra>spa + spa>eng"_s;
+        QTest::newRow("equally close: Spanish before Galician and Catalan")
+            << u"en"_s << u"pt"_s << QStringList{u"eng>glg"_s, u"glg>por"_s, u"eng>cat"_s,
+                                                 u"cat>por"_s, u"eng>spa"_s, u"spa>por"_s}
+            << u"eng>spa + spa>por"_s;
+    }
+    void chains_go_through_the_closest_language() {
+        QFETCH(QString, detected);
+        QFETCH(QString, target);
+        QFETCH(QStringList, pairs);
+        QFETCH(QString, expected);
+        std::vector<apertium::Pair> installed_pairs;
+        for (const QString& pair : std::as_const(pairs))
+            installed_pairs.push_back({pair.section(u'>', 0, 0), pair.section(u'>', 1)});
+        QCOMPARE(outcome(installed_pairs, u"uno dos tres cuatro"_s, {{detected}, true}, target, {}),
+                 expected);
+    }
+
     // Each of Debian's pairs is taken for a text in its language into its target, typed by the
     // target's code or name.
     void every_catalogue_pair_is_reached_data() {

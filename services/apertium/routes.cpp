@@ -4,7 +4,9 @@
 #include "failure.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <optional>
+#include <tuple>
 
 using namespace Qt::StringLiterals;
 
@@ -87,16 +89,66 @@ std::optional<size_t> pair_from(std::span<const Pair> pairs, const QString& sour
     return std::nullopt;
 }
 
-// The first pair from source into a language that has a pair into target, and that pair.
+// Language families, so that a chain goes through a language close to both ends: a third
+// language of the same family loses least on the way (Galician into Catalan through Spanish,
+// not English). Languages not listed are a family of their own.
+struct Family {
+    QLatin1StringView name;
+    std::initializer_list<QLatin1StringView> languages;
+};
+const Family families[] = {
+    {"romance"_L1,
+     {"spa"_L1, "cat"_L1, "por"_L1, "glg"_L1, "ita"_L1, "fra"_L1, "oci"_L1, "ron"_L1, "arg"_L1,
+      "ast"_L1, "frp"_L1, "srd"_L1}},
+    {"germanic"_L1,
+     {"eng"_L1, "deu"_L1, "nld"_L1, "afr"_L1, "dan"_L1, "swe"_L1, "nob"_L1, "nno"_L1, "isl"_L1,
+      "fao"_L1}},
+    {"slavic"_L1,
+     {"rus"_L1, "ukr"_L1, "bel"_L1, "pol"_L1, "ces"_L1, "slk"_L1, "hbs"_L1, "slv"_L1, "mkd"_L1,
+      "bul"_L1, "szl"_L1}},
+    {"celtic"_L1, {"bre"_L1, "cym"_L1, "gle"_L1}},
+    {"malayic"_L1, {"zlm"_L1, "ind"_L1}},
+};
+
+QString family_of(const QString& apertium_code) {
+    const QString language = language_of(apertium_code);
+    for (const Family& family : families) {
+        if (std::ranges::find(family.languages, language) != family.languages.end())
+            return family.name;
+    }
+    return language;
+}
+
+// Among third languages equally close, those whose pairs are Apertium's broadest come first.
+// Esperanto comes last: chains through it leave Esperanto words in.
+int pivot_rank(const QString& apertium_code) {
+    static const QStringList preferred{u"spa"_s, u"cat"_s, u"eng"_s, u"fra"_s, u"por"_s, u"ita"_s};
+    const qsizetype index = preferred.indexOf(apertium_code);  // a variant ranks after them all
+    if (index >= 0) return static_cast<int>(index);
+    return language_of(apertium_code) == "epo"_L1 ? 1000 : 100;
+}
+
+// The best chain of two pairs from source into target through a third language: the third
+// language of the same family as both ends first, then as either; then by pivot_rank, then by
+// code. The choice depends on the languages alone, never on the order of the mode files, so a
+// pair installed later changes a route only when it offers a closer third language.
 std::optional<std::pair<size_t, size_t>> pairs_through_another(std::span<const Pair> pairs,
                                                                const QString& source,
                                                                const QString& target) {
+    std::optional<std::pair<size_t, size_t>> best;
+    const auto key = [&](const QString& pivot) {
+        const int closeness =
+            int(family_of(pivot) == family_of(source)) + int(family_of(pivot) == family_of(target));
+        return std::tuple(-closeness, pivot_rank(pivot), pivot);
+    };
     for (size_t first = 0; first < pairs.size(); ++first) {
         if (pairs[first].source != source || pairs[first].target == target) continue;
-        if (const auto second = pair_from(pairs, pairs[first].target, target))
-            return std::pair{first, *second};
+        const auto second = pair_from(pairs, pairs[first].target, target);
+        if (!second) continue;
+        if (!best || key(pairs[first].target) < key(pairs[best->first].target))
+            best = std::pair{first, *second};
     }
-    return std::nullopt;
+    return best;
 }
 
 }  // namespace
