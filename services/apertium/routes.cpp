@@ -111,7 +111,7 @@ const Family families[] = {
 };
 
 QString family_of(const QString& apertium_code) {
-    const QString language = language_of(apertium_code);
+    QString language = language_of(apertium_code);
     for (const Family& family : families) {
         if (std::ranges::find(family.languages, language) != family.languages.end())
             return family.name;
