@@ -163,7 +163,7 @@ void ApertiumPipeline::read_front() {
 }
 
 void ApertiumPipeline::tag_next() {
-    if (m_failed || m_tagger || m_tagger_command.isEmpty()) return;
+    if (m_failed || m_tagger_command.isEmpty()) return;
     if (!m_spare_tagger) {
         QProcess* process = new_process(m_tagger_command);
         m_spare_tagger = std::make_unique<Stage>(Stage{process, {}, {}});
@@ -172,7 +172,7 @@ void ApertiumPipeline::tag_next() {
                 [this, spare] { read_errors(*spare); });
         process->start();
     }
-    if (m_to_tag.empty()) return;
+    if (m_tagger || m_to_tag.empty()) return;
     m_tagger = std::move(m_spare_tagger);
     QProcess* tagger = m_tagger->process;
     connect(tagger, &QProcess::finished, this, &ApertiumPipeline::tagged);
@@ -184,7 +184,7 @@ void ApertiumPipeline::tag_next() {
     tagger->write("", 1);
     tagger->closeWriteChannel();
     m_to_tag.pop_front();
-    tag_next();  // the next one loads while this one works
+    tag_next();  // a spare loads while this one works
     if (tagger->state() == QProcess::NotRunning && tagger->error() != QProcess::UnknownError)
         tagged();
 }
