@@ -50,6 +50,18 @@ QString EmbeddedApertiumClient::translate(QString text, const QString& target_la
     return finish(std::move(outcome));
 }
 
+QString EmbeddedApertiumClient::translate_through(QString text, const QString& pair) {
+    const std::vector<apertium::Mode> modes = installed_modes();
+    const auto mode = std::ranges::find(modes, pair, &apertium::Mode::name);
+    if (mode == modes.end()) {
+        throw TranslationFailure(u"The %1 pair is not installed in “%2”."_s.arg(
+            pair, QDir::toNativeSeparators(apertium::modes_folder(m_settings.data_folder))));
+    }
+    if (!has_words(text)) return text;
+    return m_dispatcher->wait(
+        start_through(std::exchange(text, QString()).toUtf8(), {*mode}, false));
+}
+
 void EmbeddedApertiumClient::translate_ahead(const QString& text, const QString& target_language) {
     try {
         m_ahead.push_back({text, target_language, start(text, target_language)});

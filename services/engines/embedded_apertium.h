@@ -32,6 +32,10 @@ public:
     void forget_ahead() override;
     const LanguageTable& languages() const override { return LanguageTable::standard(); }
 
+    // Translates text through one installed pair, named as its mode file is ("eng-spa"), with no
+    // judging of its language. Throws TranslationFailure.
+    QString translate_through(QString text, const QString& pair);
+
 private:
     using RunId = quint64;
     // A text's translation as far as it has come: done, under way, or failed.
