@@ -31,6 +31,7 @@ struct ApertiumDispatcher::Run {
     bool marks;
     int pipelines;
     QEventLoop* waiting = nullptr;
+    const Progress* progress = nullptr;  // of whoever waits
 };
 
 ApertiumDispatcher::ApertiumDispatcher(const EmbeddedApertiumSettings& settings)
@@ -51,15 +52,18 @@ ApertiumDispatcher::RunId ApertiumDispatcher::start(QByteArray utf8,
     return id;
 }
 
-QString ApertiumDispatcher::wait(RunId run) {
+QString ApertiumDispatcher::wait(RunId run, const Progress& progress) {
     const auto found = m_runs.find(run);
     Q_ASSERT(found != m_runs.end());
     Run& waited = *found->second;
+    if (progress) progress(waited.text.bytes_done(), waited.text.bytes_total());
     if (!waited.text.finished()) {
         QEventLoop loop;
         waited.waiting = &loop;
+        waited.progress = progress ? &progress : nullptr;
         loop.exec(QEventLoop::ExcludeUserInputEvents);
         waited.waiting = nullptr;
+        waited.progress = nullptr;
     }
     if (!waited.text.finished()) {
         drop(run);
@@ -173,8 +177,10 @@ void ApertiumDispatcher::take(ApertiumPipeline* pipeline, const QByteArray& stre
     tickets.pop_front();
     if (tickets.empty()) m_tickets.erase(pipeline);
     if (const auto run = m_runs.find(ticket.run); run != m_runs.end()) {
-        run->second->text.take(ticket.section, stream);
-        finish_if_done(*run->second);
+        Run& taken = *run->second;
+        taken.text.take(ticket.section, stream);
+        if (taken.progress) (*taken.progress)(taken.text.bytes_done(), taken.text.bytes_total());
+        finish_if_done(taken);
     }
     dispatch();
 }

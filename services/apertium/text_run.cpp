@@ -56,6 +56,7 @@ void ApertiumTextRun::take(size_t index, const QByteArray& stream) {
         return fail(u"The %1 pair gave no translation for a text with words."_s.arg(mode.name));
     }
     ++section.step;
+    m_step_bytes_done += section.end - section.begin;
     if (!last) {
         section.has_words = has_words(*text);
         section.stream = apertium::deformat_text(text->toUtf8());
