@@ -5,6 +5,7 @@
 #include "client_factory.h"
 #include "dialogs/dialogs.h"
 #include "english_text.h"
+#include "remembering_client.h"
 #include "translation_run.h"
 
 #include <spawn.h>
@@ -105,11 +106,12 @@ void program_run(const QUrl& endpoint, const QStringList& files, const QString& 
     if (dialogs.last_title != "Success"_L1) qFatal("the run did not succeed");
 }
 
-// 200 files of 1-3 KB in a folder of their own, with an output folder beside them.
+// 200 files of 1-3 KB in a folder of their own, with an output folder beside them; batches of
+// other seeds hold other texts.
 struct SmallFiles {
-    SmallFiles() {
+    explicit SmallFiles(unsigned seed = 0) {
         for (unsigned i = 0; i < 200; ++i) {
-            texts.append(english_text(1000 + (i * 7919) % 2000, i));
+            texts.append(english_text(1000 + (i * 7919) % 2000, i + seed * 1000));
             files.append(dir.filePath(u"in-%1.txt"_s.arg(i)));
             write_file(files.back(), texts.back());
         }
@@ -271,6 +273,36 @@ void embedded_batch(const QUrl& endpoint) {
     std::printf("embedded_batch_files_as_apertium: %lld of %lld (equal)\n",
                 static_cast<long long>(equal), static_cast<long long>(batch.files.size()));
     std::printf("batch_vs_apy: %.3f (>= 1.5)\n", median(plain) / median(program));
+}
+
+// An unchanged batch of 200 small files pressed twice, as the window does it: one client for
+// both presses, Apertium inside the program remembering its translations. The second press
+// asks no service and only reads and writes the files.
+void embedded_second_press() {
+    ClientSettings settings = client_settings_from_environment();
+    settings.engine = u"apertium"_s;
+    settings.endpoint = QUrl();
+    RememberingClient client(create_translation_client(settings), service_identity(settings));
+    const auto press = [&client](const SmallFiles& batch) {
+        AnsweredDialogs dialogs;
+        const auto start = Clock::now();
+        run_translation({u"es"_s, batch.files, batch.dir.filePath(u"out"_s)}, client, dialogs);
+        if (dialogs.last_title != "Success"_L1) qFatal("the run did not succeed");
+        return seconds_since(start);
+    };
+    // The pipelines start on a batch of their own, so the first press is not charged for them.
+    press(SmallFiles(1));
+    std::vector<double> first;
+    std::vector<double> second;
+    std::vector<double> ratios;
+    for (unsigned round = 0; round < 3; ++round) {
+        const SmallFiles batch(round + 2);  // texts the client has not seen
+        first.push_back(press(batch));
+        second.push_back(press(batch));
+        ratios.push_back(second.back() / first.back());
+    }
+    std::printf("second_press_seconds: %.3f, first press %.2f\n", median(second), median(first));
+    std::printf("second_press_vs_first: %.4f (<= 0.05)\n", median(ratios));
 }
 
 // A stand-in service that speaks APY's protocol and gives every text back as it came.
@@ -468,6 +500,8 @@ int main(int argc, char* argv[]) {
         embedded_large_file(QUrl(arguments[1]));
     } else if (command == "embedded-batch"_L1 && arguments.size() == 2) {
         embedded_batch(QUrl(arguments[1]));
+    } else if (command == "embedded-second-press"_L1) {
+        embedded_second_press();
     } else if (command == "embedded-memory"_L1) {
         embedded_memory_per_input_byte();
     } else if (command == "memory"_L1) {
@@ -478,7 +512,7 @@ int main(int argc, char* argv[]) {
         std::fprintf(
             stderr,
             "usage: ft-bench batch-overhead URL | large-file URL | embedded-large-file URL | "
-            "embedded-batch URL | memory | embedded-memory | "
+            "embedded-batch URL | embedded-second-press | memory | embedded-memory | "
             "startup PROGRAM EMPTY_WINDOW CAPTIONED_WINDOW\n");
         return 2;
     }
