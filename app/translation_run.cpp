@@ -71,12 +71,21 @@ std::optional<Failed> translate_files(const RunRequest& request, const QString& 
     std::deque<ReadFile> read;  // the files from the current one on that have been read
     qsizetype next_to_read = 0;
     qint64 bytes_ahead = 0;
+    // Each path's file looked up once a run, not once for every file read ahead after it:
+    // where every translation is remembered, the lookups would cost more than the files.
+    std::vector<std::optional<QFileInfo>> input_infos(sizes.size());
+    std::vector<std::optional<QFileInfo>> output_infos(sizes.size());
+    const auto info = [](std::optional<QFileInfo>& cached, const QString& path) -> QFileInfo& {
+        if (!cached) cached.emplace(path);
+        return *cached;
+    };
     // Whether reading a file ahead could miss what this run writes into it before its turn.
     const auto written_before = [&](qsizetype current, qsizetype file) {
-        const QFileInfo input(inputs[file]);
+        const QFileInfo& input = info(input_infos[static_cast<size_t>(file)], inputs[file]);
         if (!input.exists()) return true;  // an earlier output may yet make it
         for (qsizetype earlier = current; earlier < file; ++earlier) {
-            if (QFileInfo(output_path_for(request.output_folder, inputs[earlier])) == input)
+            if (info(output_infos[static_cast<size_t>(earlier)],
+                     output_path_for(request.output_folder, inputs[earlier])) == input)
                 return true;
         }
         return false;
@@ -84,7 +93,7 @@ std::optional<Failed> translate_files(const RunRequest& request, const QString& 
     const auto read_ahead = [&](qsizetype current) {
         for (; next_to_read < inputs.size() && next_to_read - current <= max_files_ahead;
              ++next_to_read) {
-            const qint64 size = QFileInfo(inputs[next_to_read]).size();
+            const qint64 size = sizes[static_cast<size_t>(next_to_read)];
             const bool fits = bytes_ahead + size <= max_bytes_ahead;
             if (next_to_read > current && (!fits || written_before(current, next_to_read))) return;
             ReadFile file = read_now(inputs[next_to_read]);

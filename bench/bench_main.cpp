@@ -275,33 +275,47 @@ void embedded_batch(const QUrl& endpoint) {
     std::printf("batch_vs_apy: %.3f (>= 1.5)\n", median(plain) / median(program));
 }
 
+// Gives every text back as it is, at once: a run over it costs reading and writing the files.
+class EchoClient final : public TranslationClient {
+public:
+    QString translate(QString text, const QString&) override { return text; }
+    const LanguageTable& languages() const override { return LanguageTable::standard(); }
+};
+
 // An unchanged batch of 200 small files pressed twice, as the window does it: one client for
 // both presses, Apertium inside the program remembering its translations. The second press
-// asks no service and only reads and writes the files.
+// asks no service, so it costs what reading and writing the files costs, which a press through
+// a client that answers at once measures.
 void embedded_second_press() {
     ClientSettings settings = client_settings_from_environment();
     settings.engine = u"apertium"_s;
     settings.endpoint = QUrl();
     RememberingClient client(create_translation_client(settings), service_identity(settings));
-    const auto press = [&client](const SmallFiles& batch) {
+    const auto press = [](const SmallFiles& batch, TranslationClient& translator) {
         AnsweredDialogs dialogs;
         const auto start = Clock::now();
-        run_translation({u"es"_s, batch.files, batch.dir.filePath(u"out"_s)}, client, dialogs);
+        run_translation({u"es"_s, batch.files, batch.dir.filePath(u"out"_s)}, translator, dialogs);
         if (dialogs.last_title != "Success"_L1) qFatal("the run did not succeed");
         return seconds_since(start);
     };
     // The pipelines start on a batch of their own, so the first press is not charged for them.
-    press(SmallFiles(1));
+    press(SmallFiles(1), client);
+    EchoClient echo;
     std::vector<double> first;
     std::vector<double> second;
+    std::vector<double> files_only;
     std::vector<double> ratios;
     for (unsigned round = 0; round < 3; ++round) {
         const SmallFiles batch(round + 2);  // texts the client has not seen
-        first.push_back(press(batch));
-        second.push_back(press(batch));
+        first.push_back(press(batch, client));
+        second.push_back(press(batch, client));
+        files_only.push_back(press(batch, echo));
         ratios.push_back(second.back() / first.back());
     }
-    std::printf("second_press_seconds: %.3f, first press %.2f\n", median(second), median(first));
+    std::printf("second_press_seconds: %.3f, first press %.2f, reading and writing alone %.3f\n",
+                median(second), median(first), median(files_only));
+    std::printf("second_press_vs_reading_and_writing: %.2f (about 1)\n",
+                median(second) / median(files_only));
     std::printf("second_press_vs_first: %.4f (<= 0.05)\n", median(ratios));
 }
 
