@@ -17,8 +17,9 @@
 class RememberingClient final : public TranslationClient {
 public:
     // 64 MiB holds about 32 million characters of translations, a batch of several hundred
-    // ordinary files or a book ten times over, while staying well under what the language
-    // pairs' pipelines take themselves; a translation larger than the whole is not kept.
+    // ordinary files or a 2 MB file many times over, and is a third of what one of Apertium's
+    // pipelines takes (about 200 MB for English-Spanish); a translation larger than the whole
+    // is not kept.
     static constexpr qsizetype default_max_bytes = 64 * 1024 * 1024;
 
     // service: what decides the answers of client (service_identity()), part of every key, so
