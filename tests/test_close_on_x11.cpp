@@ -95,6 +95,13 @@ private:
     QtDialogs m_boxes;
 };
 
+// The task bar is no part of these tests.
+class NoTaskbar final : public TaskbarProgress {
+public:
+    void show_progress(double) override {}
+    void hide_progress() override {}
+};
+
 enum class Asked { Nothing, WhileTranslating, JustBeforeTheBox, WhileTheBoxShows, TheBoxToClose };
 
 }  // namespace
@@ -157,7 +164,8 @@ private slots:
             if (asked == Asked::JustBeforeTheBox) m_window_manager.ask_to_close(window.winId());
         };
         const BoxesWithAMomentBefore& shown = *boxes;
-        FileTranslator app(window, std::move(client), std::move(boxes));
+        FileTranslator app(window, std::move(client), std::move(boxes),
+                           std::make_unique<NoTaskbar>());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         const QStringList inputs{dir.filePath(u"first.txt"_s), dir.filePath(u"second.txt"_s)};
