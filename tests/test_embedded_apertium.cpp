@@ -234,7 +234,7 @@ private slots:
         QVERIFY2(translated.contains(u"The cat is on the table"_s), qPrintable(translated));
     }
 
-    void short_and_unsure_texts_are_translated_data() {
+    void short_and_unsure_texts_are_judged_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("target");
         QTest::addColumn<QString>("expected");
@@ -251,8 +251,29 @@ private slots:
             << u"The cat is black."_s << u"es"_s << u"El gato es negro."_s;
         QTest::newRow("a byte-order mark stays")
             << u"\ufeffThe cat is black.\n"_s << u"es"_s << u"\ufeffEl gato es negro.\n"_s;
+        // The detector takes these for English; the French analyser reads them.
+        QTest::newRow("French the detector calls English")
+            << u"Paquets virtuels simples :\nLégende de tableau accessible"_s << u"en"_s
+            << u"Mere virtual packages :\nLegend of accessible picture"_s;
+        // Spanish knows three of its five words; nothing installed reads Portuguese.
+        QTest::newRow("Portuguese into Spanish")
+            << u"A casa é muito bonita."_s << u"es"_s
+            << u"FAILED: The text looks like Portuguese, and Apertium cannot translate it into "
+               "Spanish. It translates into Spanish only from Catalan, English, Esperanto and "
+               "French."_s;
+        QTest::newRow("Portuguese into English")
+            << u"A casa é muito bonita."_s << u"en"_s
+            << u"FAILED: The text looks like Portuguese, and Apertium cannot translate it into "
+               "English. It translates into English only from Catalan and Spanish, and through "
+               "another language from Esperanto and French."_s;
+        QTest::newRow("what nobody reads is written as it is") << u"OK"_s << u"en"_s << u"OK"_s;
+        const QString lorem = u"Lorem ipsum dolor sit amet, consectetur adipiscing elit."_s;
+        QTest::newRow("placeholder Latin into English") << lorem << u"en"_s << lorem;
+        // Read by every installed language, the broken one left out.
+        QTest::newRow("placeholder Latin into Spanish") << lorem << u"es"_s << lorem;
+        QTest::newRow("Catalan into Spanish") << u"Bon dia"_s << u"es"_s << u"Buenos días"_s;
     }
-    void short_and_unsure_texts_are_translated() {
+    void short_and_unsure_texts_are_judged() {
         QFETCH(QString, text);
         QFETCH(QString, target);
         QFETCH(QString, expected);
@@ -262,6 +283,12 @@ private slots:
                                     u"spa-cat"_s, u"cat-spa"_s, u"fr-es"_s, u"es-fr"_s}) {
             QVERIFY(data.copy_installed(mode));
         }
+        // A pair whose files are not where its mode says, as Debian's own es-eo: left out of
+        // the judging.
+        QVERIFY(write_file(data.file(u"modes/epo-spa.mode"_s),
+                           "lt-proc '" + data.file(u"missing/epo-spa.automorf.bin"_s).toUtf8() +
+                               "' | lt-proc -g '" +
+                               data.file(u"missing/epo-spa.autogen.bin"_s).toUtf8() + "'\n"));
         EmbeddedApertiumSettings settings = in_folder(data);
         settings.base_time_limit = std::chrono::seconds(60);
         QCOMPARE(translate_or_fail(*embedded(settings), text, target), expected);
