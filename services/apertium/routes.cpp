@@ -369,6 +369,7 @@ std::vector<size_t> route(std::span<const Pair> pairs, const QString& text,
         return found;
     };
     std::vector<const Option*> unread;
+    unread.reserve(options.size());
     for (const Option& option : options) unread.push_back(&option);
     // One way to read it, and it is the detector's language: nothing to weigh.
     if (options.size() == 1 && rank(options.front().language) == 0) return options.front().steps;
@@ -449,9 +450,9 @@ std::vector<size_t> route(std::span<const Pair> pairs, const QString& text,
         };
         std::ranges::sort(unread, {}, closeness);
         // A few at a time, so that reading stops once a language knows nearly every word.
-        constexpr size_t at_a_time = 4;
+        constexpr std::ptrdiff_t at_a_time = 4;
         while (!unread.empty() && !(best() && knows_nearly_all(*best()))) {
-            read({unread.begin(), unread.begin() + std::min(at_a_time, unread.size())});
+            read({unread.begin(), unread.begin() + std::min(at_a_time, std::ssize(unread))});
         }
     }
 
