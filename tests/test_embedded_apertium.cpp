@@ -417,6 +417,33 @@ private slots:
             QVERIFY2(failure.contains(words), qPrintable(failure));
     }
 
+    // A program that writes NULs of its own answers a text more than once (Debian's hbs-mkd
+    // postchunk does): the text fails, and no later text gets the rest of its answer.
+    void a_program_that_answers_twice_fails_its_text_and_no_other() {
+        DataFolder data;
+        const QString stage = data.file(u"stage.sh"_s);
+        QVERIFY(write_file(stage,
+                           "#!/bin/sh\nexec perl -0 -pe 'BEGIN { $| = 1 } "
+                           "s/\\^house/\\0^house/'\n") &&
+                QFile::setPermissions(stage, QFile::permissions(stage) | QFile::ExeOwner));
+        const QByteArray eng_spa = read_file(installed_data + u"/modes/eng-spa.mode"_s);
+        const qsizetype after_tagger = eng_spa.indexOf("| apertium-pretransfer");
+        QVERIFY(after_tagger > 0);
+        QVERIFY(write_file(data.file(u"modes/eng-spa.mode"_s), eng_spa.first(after_tagger) + "| '" +
+                                                                   stage.toUtf8() + "' " +
+                                                                   eng_spa.sliced(after_tagger)));
+        EmbeddedApertiumSettings settings = in_folder(data);
+        settings.pipelines_per_pair = 1;
+        auto client = embedded(settings);
+        const QString failure =
+            failure_of(*client, u"The cat is black.\nThe house is big.\n"_s, u"es"_s);
+        QVERIFY2(failure.contains(u"eng-spa"_s) && failure.contains(u"went wrong"_s),
+                 qPrintable(failure));
+        const QString text = u"The dog runs in the park.\nWe eat bread.\n"_s;
+        QCOMPARE(translate_or_fail(*client, text, u"es"_s),
+                 apertium::with_line_edges_of(text, apertium_command(u"eng-spa"_s, text)));
+    }
+
     void a_text_is_not_tagged_by_the_ones_before_it() {
         // Apertium's tagger learns from what it reads: after "included" it tags several words of
         // this license otherwise.

@@ -148,8 +148,15 @@ void ApertiumDispatcher::take(ApertiumPipeline* pipeline, const QByteArray& stre
     tickets.pop_front();
     if (tickets.empty()) m_tickets.erase(pipeline);
     if (const auto run = m_runs.find(ticket.run); run != m_runs.end()) {
-        run->second->text.take(ticket.section, stream);
+        const bool sound = run->second->text.take(ticket.section, stream);
         finish_if_done(*run->second);
+        // What it gives for the texts after this one cannot be trusted either.
+        if (!sound) {
+            return fail(
+                pipeline,
+                u"The %1 pipeline went wrong on a text before this one; "
+                "translate it again."_s.arg(run->second->text.mode_of(ticket.section).name));
+        }
     }
     dispatch();
 }
