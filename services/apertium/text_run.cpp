@@ -63,13 +63,15 @@ bool ApertiumTextRun::take(size_t index, const QByteArray& stream) {
     // Apertium keeps every line of a text: a translation with more or fewer was cut off or run
     // together by a program that went wrong.
     const QByteArrayView original_text = original(section);
-    const auto lines = std::count(original_text.begin(), original_text.end(), '\n');
-    if (text->count(u'\n') != lines) {
+    const qsizetype line_ends = std::count(original_text.begin(), original_text.end(), '\n');
+    if (text->count(u'\n') != line_ends) {
+        // Counted as a person would: a last line with no line end still counts.
+        const auto lines = [](qsizetype ends, bool ends_open) { return ends + int(ends_open); };
         fail(
             u"The %1 pair gave a translation of %2 lines for a text of %3, so one of its "
             "programs went wrong."_s.arg(mode.name)
-                .arg(text->count(u'\n') + 1)
-                .arg(lines + 1));
+                .arg(lines(text->count(u'\n'), !text->isEmpty() && !text->endsWith(u'\n')))
+                .arg(lines(line_ends, !original_text.isEmpty() && !original_text.endsWith('\n'))));
         return false;
     }
     ++section.step;

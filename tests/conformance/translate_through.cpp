@@ -6,6 +6,9 @@
 //   translate_through translate DATA_FOLDER PAIR INPUT OUTPUT
 //       INPUT (UTF-8) translated through PAIR, with no judging of its language, into OUTPUT; a
 //       translation that fails prints its description and exits with 1
+//   translate_through judge DATA_FOLDER TARGET INPUT OUTPUT
+//       INPUT translated into TARGET as the program does it: its language judged, its route
+//       chosen; a translation that fails prints its description and exits with 1
 //   translate_through line-edges ORIGINAL TRANSLATION OUTPUT
 //       TRANSLATION in ORIGINAL's layout, as the engine gives its own translations
 // Anything else that goes wrong exits with 2.
@@ -26,6 +29,7 @@ namespace {
 int usage() {
     QTextStream(stderr) << "Usage: translate_through pairs DATA_FOLDER\n"
                            "       translate_through translate DATA_FOLDER PAIR INPUT OUTPUT\n"
+                           "       translate_through judge DATA_FOLDER TARGET INPUT OUTPUT\n"
                            "       translate_through line-edges ORIGINAL TRANSLATION OUTPUT\n";
     return 2;
 }
@@ -56,8 +60,9 @@ int list_pairs(const QString& data_folder) {
     return 0;
 }
 
+// With judge, pair is the target language, and the text's language is judged.
 int translate(const QString& data_folder, const QString& pair, const QString& input,
-              const QString& output) {
+              const QString& output, bool judge) {
     std::optional<QString> text = read_text(input);
     if (!text) return 2;
     EmbeddedApertiumSettings settings;
@@ -65,7 +70,8 @@ int translate(const QString& data_folder, const QString& pair, const QString& in
     EmbeddedApertiumClient client(settings);
     QString translation;
     try {
-        translation = client.translate_through(*std::move(text), pair);
+        translation = judge ? client.translate(*std::move(text), pair)
+                            : client.translate_through(*std::move(text), pair);
     } catch (const TranslationFailure& failure) {
         QTextStream(stderr) << failure.description() << u'\n';
         return 1;
@@ -89,8 +95,9 @@ int main(int argc, char* argv[]) {
     const QStringList arguments = QCoreApplication::arguments().mid(1);
     const QString command = arguments.value(0);
     if (command == u"pairs"_s && arguments.size() == 2) return list_pairs(arguments[1]);
-    if (command == u"translate"_s && arguments.size() == 5)
-        return translate(arguments[1], arguments[2], arguments[3], arguments[4]);
+    if ((command == u"translate"_s || command == u"judge"_s) && arguments.size() == 5)
+        return translate(arguments[1], arguments[2], arguments[3], arguments[4],
+                         command == u"judge"_s);
     if (command == u"line-edges"_s && arguments.size() == 4)
         return line_edges(arguments[1], arguments[2], arguments[3]);
     return usage();
