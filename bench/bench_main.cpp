@@ -5,6 +5,7 @@
 #include "client_factory.h"
 #include "dialogs/dialogs.h"
 #include "english_text.h"
+#include "judging_cost.h"
 #include "remembering_client.h"
 #include "translation_run.h"
 
@@ -506,8 +507,12 @@ int main(int argc, char* argv[]) {
     const QString command = arguments.value(0);
     if (command == "echo-server"_L1) return echo_server();
     if (command == "run-batch"_L1 && arguments.size() >= 3) return run_batch(arguments.mid(1));
+    if (command == "judge-once"_L1 && arguments.size() == 4)
+        return judge_once(arguments[1], arguments[2], arguments[3]);
     if (command == "batch-overhead"_L1 && arguments.size() == 2) {
         batch_overhead(QUrl(arguments[1]));
+    } else if (command == "judging"_L1 && arguments.size() == 4) {
+        judging_cost(arguments[1], arguments[2], arguments[3]);
     } else if (command == "large-file"_L1 && arguments.size() == 2) {
         large_file_speedup(QUrl(arguments[1]));
     } else if (command == "embedded-large-file"_L1 && arguments.size() == 2) {
@@ -527,7 +532,8 @@ int main(int argc, char* argv[]) {
             stderr,
             "usage: ft-bench batch-overhead URL | large-file URL | embedded-large-file URL | "
             "embedded-batch URL | embedded-second-press | memory | embedded-memory | "
-            "startup PROGRAM EMPTY_WINDOW CAPTIONED_WINDOW\n");
+            "startup PROGRAM EMPTY_WINDOW CAPTIONED_WINDOW | "
+            "judging FOUR_PAIRS_DATA CATALOGUE_DATA BRETON_FILE\n");
         return 2;
     }
     std::fflush(stdout);

@@ -2,6 +2,8 @@
 #include "language_detector.h"
 
 #include <cld2/public/compact_lang_det.h>
+#include <cld2/public/encodings.h>
+#include <cstdio>  // the detector's header uses FILE without including it
 
 namespace {
 
@@ -40,11 +42,15 @@ DetectedLanguages detect_languages(const QString& text) {
 
     CLD2::Language top[3];
     int percent[3];
+    double normalized_score[3];
     int text_bytes = 0;
     bool reliable = false;
-    const CLD2::Language best =
-        CLD2::DetectLanguageSummary(utf8.constData(), static_cast<int>(utf8.size()), true, top,
-                                    percent, &text_bytes, &reliable);
+    // Best effort: a short text still gets the detector's guess rather than "unknown", for the
+    // languages' own readers to confirm or overrule.
+    CLD2::CLDHints hints{nullptr, nullptr, CLD2::UNKNOWN_ENCODING, CLD2::UNKNOWN_LANGUAGE};
+    const CLD2::Language best = CLD2::ExtDetectLanguageSummary(
+        utf8.constData(), static_cast<int>(utf8.size()), true, &hints, CLD2::kCLDFlagBestEffort,
+        top, percent, normalized_score, nullptr, &text_bytes, &reliable);
     DetectedLanguages detected;
     for (int i = 0; i < 3; ++i) {
         if (top[i] == CLD2::UNKNOWN_LANGUAGE || (i > 0 && percent[i] == 0)) continue;

@@ -7,8 +7,8 @@
 // What a text's language looks like to an offline detector (CLD2), from the first quarter
 // megabyte at most.
 struct DetectedLanguages {
-    // The likely languages, most likely first, as lower-case codes ("en", "zh-tw"). For very
-    // short or indeterminate text the detector falls back to English: a guess, not a finding.
+    // The likely languages, most likely first, as lower-case codes ("en", "zh-tw"). On short
+    // text this is a guess, often wrong even when the detector says it is sure.
     QStringList codes;
     // Whether the detector is sure of the first one.
     bool reliable = false;

@@ -69,8 +69,13 @@ private slots:
     }
 
     void no_pair_names_detected_target_and_sources() {
-        // The server's own pairs, so that what else the machine has installed does not matter.
-        CannedServer server([](const QByteArray&) {
+        // The server's own pairs, so that what else the machine has installed does not matter;
+        // none of them knows a word of what it is asked to read.
+        CannedServer server([](const QByteArray& path) {
+            if (path == "/translate") {
+                return CannedAnswer::http(
+                    "200 OK", R"({"responseData":{"translatedText":"*Die *Katze *ist"}})"_ba);
+            }
             return CannedAnswer::http(
                 "200 OK", R"({"responseData":[{"sourceLanguage":"eng","targetLanguage":"spa"},)"
                           R"({"sourceLanguage":"cat","targetLanguage":"spa"},)"

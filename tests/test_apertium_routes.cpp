@@ -9,6 +9,8 @@
 
 using namespace Qt::StringLiterals;
 
+// How many words each language's reader does not know; a language left out knows none of them,
+// and -1 stands for a reader that cannot be run.
 using UnknownBySource = QHash<QString, qsizetype>;
 
 namespace {
@@ -28,15 +30,21 @@ const std::vector<apertium::Pair>& catalogue() {
 // failure's description otherwise.
 QString outcome(std::span<const apertium::Pair> pairs, const QString& text,
                 const DetectedLanguages& detected, const QString& target,
-                const UnknownBySource& unknown_by_source) {
+                const UnknownBySource& unknown_by_source, QStringList* read = nullptr) {
     const Language* language = LanguageTable::standard().find(target);
     if (!language) return u"unknown target "_s + target;
+    const auto unknown_words = [&](const QStringList& languages, const QString&) {
+        if (read) *read += languages;
+        std::vector<std::optional<qsizetype>> unknown;
+        for (const QString& code : languages) {
+            const qsizetype words = unknown_by_source.value(code, 1000);
+            unknown.push_back(words < 0 ? std::nullopt : std::optional(words));
+        }
+        return unknown;
+    };
     try {
         const std::vector<size_t> steps =
-            apertium::route(pairs, text, detected, *language, true, u"Apertium"_s,
-                            [&](const apertium::Pair& pair, const QString&) {
-                                return unknown_by_source.value(pair.source, 1000);
-                            });
+            apertium::route(pairs, text, detected, *language, true, u"Apertium"_s, unknown_words);
         if (steps.empty()) return u"already"_s;
         QStringList names;
         for (size_t step : steps) names.append(pairs[step].source + u'>' + pairs[step].target);
@@ -68,39 +76,53 @@ private slots:
         QTest::addColumn<QString>("expected");
         using Unknown = UnknownBySource;
         const QString four_words = u"uno dos tres cuatro"_s;
-        QTest::newRow("sure: the detector decides")
-            << four_words << QStringList{u"es"_s} << true << u"en"_s << Unknown{} << u"spa>eng"_s;
-        QTest::newRow("sure: already in the target")
-            << four_words << QStringList{u"en"_s} << true << u"en"_s << Unknown{} << u"already"_s;
-        QTest::newRow("sure: no route") << four_words << QStringList{u"de"_s} << true << u"en"_s
-                                        << Unknown{} << u"The text looks like German"_s;
-        QTest::newRow("unsure: the pair that knows the words")
-            << four_words << QStringList{u"en"_s} << false << u"en"_s
+        QTest::newRow("the detector's language reads it")
+            << four_words << QStringList{u"es"_s} << true << u"en"_s << Unknown{{u"spa"_s, 0}}
+            << u"spa>eng"_s;
+        QTest::newRow("in the target language")
+            << four_words << QStringList{u"en"_s} << true << u"en"_s << Unknown{{u"eng"_s, 0}}
+            << u"already"_s;
+        QTest::newRow("a language with no pair, that nobody reads")
+            << four_words << QStringList{u"de"_s} << true << u"en"_s << Unknown{}
+            << u"The text looks like German"_s;
+        QTest::newRow("the detector is wrong: the language that knows the words")
+            << four_words << QStringList{u"en"_s} << true << u"en"_s
             << Unknown{{u"eng"_s, 4}, {u"spa"_s, 0}, {u"cat"_s, 2}, {u"fra"_s, 4}} << u"spa>eng"_s;
-        QTest::newRow("unsure: the target's own reader wins")
+        QTest::newRow("the target's own reader wins")
             << four_words << QStringList{u"en"_s} << false << u"en"_s
             << Unknown{{u"eng"_s, 0}, {u"spa"_s, 3}, {u"cat"_s, 3}, {u"fra"_s, 4}} << u"already"_s;
-        QTest::newRow("unsure: a tie goes to the detector's order")
+        QTest::newRow("a tie goes to the detector's order")
             << four_words << QStringList{u"ca"_s, u"es"_s} << false << u"en"_s
             << Unknown{{u"eng"_s, 4}, {u"spa"_s, 0}, {u"cat"_s, 0}, {u"fra"_s, 4}} << u"cat>eng"_s;
-        QTest::newRow("unsure: a tie with no order is translated, not copied")
-            << four_words << QStringList{} << false << u"en"_s
-            << Unknown{{u"eng"_s, 0}, {u"spa"_s, 0}, {u"cat"_s, 1}, {u"fra"_s, 4}} << u"spa>eng"_s;
-        QTest::newRow("unsure: through another language")
+        QTest::newRow("through another language")
             << four_words << QStringList{u"en"_s} << false << u"en"_s
             << Unknown{{u"eng"_s, 4}, {u"spa"_s, 3}, {u"cat"_s, 3}, {u"fra"_s, 0}}
             << u"fra>spa + spa>eng"_s;
-        QTest::newRow("unsure: nothing reads half of it")
+        QTest::newRow("nobody reads half of it: written as it is")
             << four_words << QStringList{u"en"_s} << false << u"en"_s
-            << Unknown{{u"eng"_s, 3}, {u"spa"_s, 3}, {u"cat"_s, 3}, {u"fra"_s, 4}}
-            << u"The text looks like English"_s;
+            << Unknown{{u"eng"_s, 3}, {u"spa"_s, 3}, {u"cat"_s, 3}, {u"fra"_s, 4}} << u"already"_s;
+        QTest::newRow("nobody reads half of it, not even the detector's language")
+            << four_words << QStringList{u"en"_s} << true << u"es"_s
+            << Unknown{{u"eng"_s, 3}, {u"spa"_s, 3}, {u"fra"_s, 4}} << u"already"_s;
+        QTest::newRow("a language with no pair, half read by another: named")
+            << four_words << QStringList{u"pt"_s} << true << u"es"_s
+            << Unknown{{u"eng"_s, 4}, {u"spa"_s, 2}, {u"fra"_s, 3}}
+            << u"The text looks like Portuguese"_s;
+        QTest::newRow("a language with no pair, but another knows every word")
+            << four_words << QStringList{u"et"_s} << true << u"en"_s
+            << Unknown{{u"eng"_s, 4}, {u"spa"_s, 3}, {u"fra"_s, 0}} << u"fra>spa + spa>eng"_s;
+        QTest::newRow("a reader that cannot run is left out")
+            << four_words << QStringList{u"es"_s} << false << u"en"_s
+            << Unknown{{u"spa"_s, -1}, {u"cat"_s, 0}} << u"cat>eng"_s;
         QTest::newRow("a region no pair has: the language's own pairs")
-            << four_words << QStringList{u"es"_s} << true << u"en-gb"_s << Unknown{}
+            << four_words << QStringList{u"es"_s} << true << u"en-gb"_s << Unknown{{u"spa"_s, 0}}
             << u"spa>eng"_s;
-        QTest::newRow("a region a pair has") << four_words << QStringList{u"es"_s} << true
-                                             << u"en-us"_s << Unknown{} << u"spa>eng_US"_s;
-        QTest::newRow("a named variant") << four_words << QStringList{u"es"_s} << true
-                                         << u"valencian"_s << Unknown{} << u"spa>cat_valencia"_s;
+        QTest::newRow("a region a pair has")
+            << four_words << QStringList{u"es"_s} << true << u"en-us"_s << Unknown{{u"spa"_s, 0}}
+            << u"spa>eng_US"_s;
+        QTest::newRow("a named variant")
+            << four_words << QStringList{u"es"_s} << true << u"valencian"_s
+            << Unknown{{u"spa"_s, 0}} << u"spa>cat_valencia"_s;
     }
     void decisions() {
         QFETCH(QString, text);
@@ -110,6 +132,73 @@ private slots:
         QFETCH(UnknownBySource, unknown);
         QFETCH(QString, expected);
         QCOMPARE(route_of(text, {codes, reliable}, target, unknown), expected);
+    }
+
+    // The detector's languages and the target's read first; the rest only when those leave it
+    // open, a few at a time, closest first, until one knows every word.
+    void reads_only_what_the_decision_needs_data() {
+        QTest::addColumn<qsizetype>("words");
+        QTest::addColumn<bool>("reliable");
+        QTest::addColumn<UnknownBySource>("unknown");
+        QTest::addColumn<QStringList>("read");
+        using Unknown = UnknownBySource;
+        const QStringList first{u"spa"_s, u"eng"_s};
+        QTest::newRow("the detector's language knows every word")
+            << qsizetype(4) << false << Unknown{{u"spa"_s, 0}} << first;
+        QTest::newRow("it knows nine words in ten")
+            << qsizetype(40) << false << Unknown{{u"spa"_s, 4}} << first;
+        const QStringList others{u"cat"_s, u"fra"_s, u"por"_s, u"ita"_s,
+                                 u"glg"_s, u"deu"_s, u"epo"_s};
+        QTest::newRow("short, it knows most of them: the others read too")
+            << qsizetype(4) << true << Unknown{{u"spa"_s, 1}} << first + others;
+        QTest::newRow("long, it knows most of them: nobody else reads it")
+            << qsizetype(60) << true << Unknown{{u"spa"_s, 20}} << first;
+        // Four at a time: the same family as the detector's language first, then the target's,
+        // then the rest; within each, Apertium's broadest languages first.
+        QTest::newRow("nobody knows most: the others read, until one knows every word")
+            << qsizetype(4) << false << Unknown{{u"spa"_s, 3}, {u"ita"_s, 0}}
+            << first + others.first(4);
+        QTest::newRow("else goes on to the next four")
+            << qsizetype(4) << false << Unknown{{u"spa"_s, 3}, {u"glg"_s, 0}} << first + others;
+    }
+    void reads_only_what_the_decision_needs() {
+        QFETCH(qsizetype, words);
+        QFETCH(bool, reliable);
+        QFETCH(UnknownBySource, unknown);
+        QFETCH(QStringList, read);
+        // Spanish and its neighbours, German, and Esperanto, into English.
+        std::vector<apertium::Pair> pairs{{u"eng"_s, u"spa"_s}, {u"spa"_s, u"eng"_s}};
+        for (const QString& source :
+             {u"epo"_s, u"deu"_s, u"por"_s, u"ita"_s, u"glg"_s, u"fra"_s, u"cat"_s})
+            pairs.push_back({source, u"eng"_s});
+        QStringList asked;
+        outcome(pairs, u"palabra "_s.repeated(words), {{u"es"_s}, reliable}, u"en"_s, unknown,
+                &asked);
+        QCOMPARE(asked, read);
+    }
+
+    // The detector knows no Occitan: Occitan text is Catalan to it, even long and when sure.
+    void a_neighbour_the_detector_does_not_know_reads_too_data() {
+        QTest::addColumn<UnknownBySource>("unknown");
+        QTest::addColumn<QStringList>("read");
+        QTest::addColumn<QString>("expected");
+        using Unknown = UnknownBySource;
+        QTest::newRow("Catalan") << Unknown{{u"cat"_s, 2}, {u"oci"_s, 20}}
+                                 << QStringList{u"cat"_s, u"eng"_s} << u"cat>eng"_s;
+        QTest::newRow("Occitan") << Unknown{{u"cat"_s, 20}, {u"oci"_s, 3}}
+                                 << QStringList{u"cat"_s, u"eng"_s, u"oci"_s} << u"oci>eng"_s;
+    }
+    void a_neighbour_the_detector_does_not_know_reads_too() {
+        QFETCH(UnknownBySource, unknown);
+        QFETCH(QStringList, read);
+        QFETCH(QString, expected);
+        const std::vector<apertium::Pair> pairs{
+            {u"eng"_s, u"spa"_s}, {u"cat"_s, u"eng"_s}, {u"oci"_s, u"eng"_s}, {u"spa"_s, u"eng"_s}};
+        QStringList asked;
+        QCOMPARE(
+            outcome(pairs, u"paraula "_s.repeated(60), {{u"ca"_s}, true}, u"en"_s, unknown, &asked),
+            expected);
+        QCOMPARE(asked, read);
     }
 
     void chains_go_through_the_closest_language_data() {
@@ -144,7 +233,9 @@ private slots:
         std::vector<apertium::Pair> installed_pairs;
         for (const QString& pair : std::as_const(pairs))
             installed_pairs.push_back({pair.section(u'>', 0, 0), pair.section(u'>', 1)});
-        QCOMPARE(outcome(installed_pairs, u"uno dos tres cuatro"_s, {{detected}, true}, target, {}),
+        const QString source = LanguageTable::standard().find(detected)->iso639_3;
+        QCOMPARE(outcome(installed_pairs, u"uno dos tres cuatro"_s, {{detected}, true}, target,
+                         {{source, 0}}),
                  expected);
     }
 
@@ -154,9 +245,6 @@ private slots:
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("target");
         for (const apertium::Pair& pair : catalogue()) {
-            // Nynorsk into its e-infinitive variant: a Nynorsk text counts as in the target
-            // language already, and is left as it is.
-            if (pair.source.section(u'_', 0, 0) == pair.target.section(u'_', 0, 0)) continue;
             QTest::addRow("%s>%s", qPrintable(pair.source), qPrintable(pair.target))
                 << pair.source << pair.target;
         }
@@ -181,9 +269,13 @@ private slots:
         QTest::addColumn<UnknownBySource>("unknown");
         QTest::addColumn<QString>("expected");
         using Unknown = UnknownBySource;
+        // The route's language knows the words, or (for a route into the text's own language)
+        // the detector's, or nobody.
         const auto sure = [](const char* name, const QString& code, const QString& target,
-                             const QString& expected) {
-            QTest::newRow(name) << QStringList{code} << true << target << Unknown{} << expected;
+                             const QString& expected, const QString& reader = {}) {
+            const QString source = expected.contains(u'>') ? expected.section(u'>', 0, 0) : reader;
+            QTest::newRow(name) << QStringList{code} << true << target << Unknown{{source, 0}}
+                                << expected;
         };
         // Sure of Norwegian, not of which written standard: the pair that knows the words, and
         // the detector's order when both do.
@@ -202,12 +294,17 @@ private slots:
         norwegian("no, bokmål into nynorsk", u"no"_s, u"nn"_s, bokmal, u"nob>nno"_s);
         norwegian("no, nynorsk into bokmål", u"no"_s, u"nb"_s, nynorsk, u"nno>nob"_s);
         norwegian("no, bokmål into norwegian", u"no"_s, u"norwegian"_s, bokmal, u"already"_s);
+        // Told apart by nothing, a translation is the honest choice: an untranslated copy must
+        // never pass for one.
+        norwegian("nn, either, into its e-infinitive form", u"nn"_s,
+                  apertium::display_name(u"nno_e"_s).toLower(), {{u"nno"_s, 0}, {u"nno_e"_s, 0}},
+                  u"nno>nno_e"_s);
         sure("hr", u"hr"_s, u"en"_s, u"hbs>eng"_s);
         sure("sr", u"sr"_s, u"en"_s, u"hbs>eng"_s);
         sure("bs", u"bs"_s, u"sl"_s, u"hbs>slv"_s);
         sure("sh", u"sh"_s, u"mk"_s, u"hbs>mkd"_s);
         sure("sr-me", u"sr-me"_s, u"en"_s, u"hbs>eng"_s);
-        sure("hr into croatian", u"hr"_s, u"croatian"_s, u"already"_s);
+        sure("hr into croatian", u"hr"_s, u"croatian"_s, u"already"_s, u"hbs"_s);
         sure("ms", u"ms"_s, u"id"_s, u"zlm>ind"_s);
         sure("id into malay", u"id"_s, u"malay"_s, u"ind>zlm"_s);
         sure("into croatian", u"en"_s, u"croatian"_s, u"eng>hbs_HR"_s);
@@ -238,7 +335,8 @@ private slots:
         const std::vector<apertium::Pair> only_hbs{{u"eng"_s, u"hbs"_s}};
         for (const QString& target :
              {u"hr"_s, u"croatian"_s, u"sr"_s, u"serbian"_s, u"bs"_s, u"bosnian"_s}) {
-            QCOMPARE(route_of(u"one two"_s, {{u"en"_s}, true}, target, {}, only_hbs), u"eng>hbs"_s);
+            QCOMPARE(route_of(u"one two"_s, {{u"en"_s}, true}, target, {{u"eng"_s, 0}}, only_hbs),
+                     u"eng>hbs"_s);
         }
     }
 

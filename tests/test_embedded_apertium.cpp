@@ -234,7 +234,7 @@ private slots:
         QVERIFY2(translated.contains(u"The cat is on the table"_s), qPrintable(translated));
     }
 
-    void short_and_unsure_texts_are_translated_data() {
+    void short_and_unsure_texts_are_judged_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("target");
         QTest::addColumn<QString>("expected");
@@ -251,8 +251,29 @@ private slots:
             << u"The cat is black."_s << u"es"_s << u"El gato es negro."_s;
         QTest::newRow("a byte-order mark stays")
             << u"\ufeffThe cat is black.\n"_s << u"es"_s << u"\ufeffEl gato es negro.\n"_s;
+        // The detector takes these for English; the French analyser reads them.
+        QTest::newRow("French the detector calls English")
+            << u"Paquets virtuels simples :\nLégende de tableau accessible"_s << u"en"_s
+            << u"Mere virtual packages :\nLegend of accessible picture"_s;
+        // Spanish knows three of its five words; nothing installed reads Portuguese.
+        QTest::newRow("Portuguese into Spanish")
+            << u"A casa é muito bonita."_s << u"es"_s
+            << u"FAILED: The text looks like Portuguese, and Apertium cannot translate it into "
+               "Spanish. It translates into Spanish only from Catalan, English, Esperanto and "
+               "French."_s;
+        QTest::newRow("Portuguese into English")
+            << u"A casa é muito bonita."_s << u"en"_s
+            << u"FAILED: The text looks like Portuguese, and Apertium cannot translate it into "
+               "English. It translates into English only from Catalan and Spanish, and through "
+               "another language from Esperanto and French."_s;
+        QTest::newRow("what nobody reads is written as it is") << u"OK"_s << u"en"_s << u"OK"_s;
+        const QString lorem = u"Lorem ipsum dolor sit amet, consectetur adipiscing elit."_s;
+        QTest::newRow("placeholder Latin into English") << lorem << u"en"_s << lorem;
+        // Read by every installed language, the broken one left out.
+        QTest::newRow("placeholder Latin into Spanish") << lorem << u"es"_s << lorem;
+        QTest::newRow("Catalan into Spanish") << u"Bon dia"_s << u"es"_s << u"Buenos días"_s;
     }
-    void short_and_unsure_texts_are_translated() {
+    void short_and_unsure_texts_are_judged() {
         QFETCH(QString, text);
         QFETCH(QString, target);
         QFETCH(QString, expected);
@@ -262,6 +283,12 @@ private slots:
                                     u"spa-cat"_s, u"cat-spa"_s, u"fr-es"_s, u"es-fr"_s}) {
             QVERIFY(data.copy_installed(mode));
         }
+        // A pair whose files are not where its mode says, as Debian's own es-eo: left out of
+        // the judging.
+        QVERIFY(write_file(data.file(u"modes/epo-spa.mode"_s),
+                           "lt-proc '" + data.file(u"missing/epo-spa.automorf.bin"_s).toUtf8() +
+                               "' | lt-proc -g '" +
+                               data.file(u"missing/epo-spa.autogen.bin"_s).toUtf8() + "'\n"));
         EmbeddedApertiumSettings settings = in_folder(data);
         settings.base_time_limit = std::chrono::seconds(60);
         QCOMPARE(translate_or_fail(*embedded(settings), text, target), expected);
@@ -388,6 +415,33 @@ private slots:
             failure_of(*embedded(in_folder(data)), english_paragraphs(8), u"es"_s);
         for (const QString& words : {u"eng-spa"_s, u"stage.sh"_s, how})
             QVERIFY2(failure.contains(words), qPrintable(failure));
+    }
+
+    // A program that writes NULs of its own answers a text more than once (Debian's hbs-mkd
+    // postchunk does): the text fails, and no later text gets the rest of its answer.
+    void a_program_that_answers_twice_fails_its_text_and_no_other() {
+        DataFolder data;
+        const QString stage = data.file(u"stage.sh"_s);
+        QVERIFY(write_file(stage,
+                           "#!/bin/sh\nexec perl -0 -pe 'BEGIN { $| = 1 } "
+                           "s/\\^house/\\0^house/'\n") &&
+                QFile::setPermissions(stage, QFile::permissions(stage) | QFile::ExeOwner));
+        const QByteArray eng_spa = read_file(installed_data + u"/modes/eng-spa.mode"_s);
+        const qsizetype after_tagger = eng_spa.indexOf("| apertium-pretransfer");
+        QVERIFY(after_tagger > 0);
+        QVERIFY(write_file(data.file(u"modes/eng-spa.mode"_s), eng_spa.first(after_tagger) + "| '" +
+                                                                   stage.toUtf8() + "' " +
+                                                                   eng_spa.sliced(after_tagger)));
+        EmbeddedApertiumSettings settings = in_folder(data);
+        settings.pipelines_per_pair = 1;
+        auto client = embedded(settings);
+        const QString failure =
+            failure_of(*client, u"The cat is black.\nThe house is big.\n"_s, u"es"_s);
+        QVERIFY2(failure.contains(u"eng-spa"_s) && failure.contains(u"went wrong"_s),
+                 qPrintable(failure));
+        const QString text = u"The dog runs in the park.\nWe eat bread.\n"_s;
+        QCOMPARE(translate_or_fail(*client, text, u"es"_s),
+                 apertium::with_line_edges_of(text, apertium_command(u"eng-spa"_s, text)));
     }
 
     void a_text_is_not_tagged_by_the_ones_before_it() {

@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QProcess>
 #include <algorithm>
 #include <optional>
 
@@ -28,7 +27,6 @@ QDateTime modified(const apertium::Mode& mode) {
 
 struct ApertiumDispatcher::Run {
     ApertiumTextRun text;
-    bool marks;
     int pipelines;
     QEventLoop* waiting = nullptr;
     const Progress* progress = nullptr;  // of whoever waits
@@ -42,12 +40,12 @@ ApertiumDispatcher::~ApertiumDispatcher() = default;
 ApertiumDispatcher::RunId ApertiumDispatcher::start(QByteArray utf8,
                                                     const std::vector<qsizetype>& section_ends,
                                                     const std::vector<apertium::Mode>& route,
-                                                    bool marks, int pipelines) {
-    for (const apertium::Mode& mode : route) pool_of(mode, marks);  // fails early if broken
+                                                    int pipelines) {
+    for (const apertium::Mode& mode : route) pool_of(mode);  // fails early if broken
     const RunId id = m_next_run++;
-    m_runs.emplace(
-        id, std::make_unique<Run>(Run{ApertiumTextRun(std::move(utf8), section_ends, route), marks,
-                                      std::max(1, pipelines)}));
+    m_runs.emplace(id,
+                   std::make_unique<Run>(Run{ApertiumTextRun(std::move(utf8), section_ends, route),
+                                             std::max(1, pipelines)}));
     dispatch();
     return id;
 }
@@ -78,8 +76,8 @@ void ApertiumDispatcher::drop(RunId run) {
     m_runs.erase(run);
 }
 
-ApertiumDispatcher::Pool& ApertiumDispatcher::pool_of(const apertium::Mode& mode, bool marks) {
-    Pool& pool = m_pools[{mode.name, marks}];
+ApertiumDispatcher::Pool& ApertiumDispatcher::pool_of(const apertium::Mode& mode) {
+    Pool& pool = m_pools[mode.name];
     // A mode file changed since it was read (an upgraded package) gets fresh pipelines, once the
     // old ones have given back what they hold.
     const auto idle = [](const auto& pipeline) { return pipeline->pending() == 0; };
@@ -91,36 +89,14 @@ ApertiumDispatcher::Pool& ApertiumDispatcher::pool_of(const apertium::Mode& mode
     }
     if (!pool.stages.isEmpty()) return pool;
 
-    // Apertium's own tool gives the pipeline exactly as the apertium command runs it, in
-    // null-flush form.
     pool.modified = modified(mode);
-    QProcess mode_tool;
-    mode_tool.start(u"apertium-wblank-mode"_s, {u"-z"_s, mode.path});
-    if (!mode_tool.waitForFinished(30'000) || mode_tool.exitStatus() != QProcess::NormalExit ||
-        mode_tool.exitCode() != 0) {
-        throw TranslationFailure(
-            u"Apertium could not read the %1 pair's mode file (apertium-wblank-mode: %2). "
-            "Check that the apertium package is installed."_s.arg(
-                mode.name, mode_tool.error() == QProcess::FailedToStart
-                               ? mode_tool.errorString()
-                               : QString::fromUtf8(mode_tool.readAllStandardError()).trimmed()));
-    }
-    // Unknown words come out without Apertium's "*" marks, as apertium -u gives them, but for
-    // judging a text's language.
-    std::optional<QList<QStringList>> stages = apertium::parse_pipeline(
-        QString::fromUtf8(mode_tool.readAllStandardOutput()), marks ? u"-g"_s : u"-n"_s);
-    if (!stages) {
-        throw TranslationFailure(
-            u"The %1 pair's mode file “%2” holds more than a pipeline of programs, so Apertium "
-            "is not run with it."_s.arg(mode.name, QDir::toNativeSeparators(mode.path)));
-    }
-    pool.stages = std::move(*stages);
+    pool.stages = apertium::read_pipeline(mode, u"-n"_s);  // unknown words unmarked, as apertium -u
     return pool;
 }
 
-ApertiumPipeline* ApertiumDispatcher::pipeline_with_room(const apertium::Mode& mode, bool marks,
+ApertiumPipeline* ApertiumDispatcher::pipeline_with_room(const apertium::Mode& mode,
                                                          int pipelines) {
-    Pool& pool = pool_of(mode, marks);
+    Pool& pool = pool_of(mode);
     ApertiumPipeline* least_busy = nullptr;
     for (const auto& pipeline : pool.pipelines) {
         if (!least_busy || pipeline->pending() < least_busy->pending()) least_busy = pipeline.get();
@@ -151,8 +127,7 @@ void ApertiumDispatcher::dispatch() {
             while (const std::optional<size_t> section = run->text.next_ready()) {
                 ApertiumPipeline* pipeline = nullptr;
                 try {
-                    pipeline =
-                        pipeline_with_room(run->text.mode_of(*section), run->marks, run->pipelines);
+                    pipeline = pipeline_with_room(run->text.mode_of(*section), run->pipelines);
                 } catch (const TranslationFailure& failure) {
                     run->text.fail(failure.description());
                     finish_if_done(*run);
@@ -178,9 +153,15 @@ void ApertiumDispatcher::take(ApertiumPipeline* pipeline, const QByteArray& stre
     if (tickets.empty()) m_tickets.erase(pipeline);
     if (const auto run = m_runs.find(ticket.run); run != m_runs.end()) {
         Run& taken = *run->second;
-        taken.text.take(ticket.section, stream);
+        const bool sound = taken.text.take(ticket.section, stream);
         if (taken.progress) (*taken.progress)(taken.text.bytes_done(), taken.text.bytes_total());
         finish_if_done(taken);
+        // What it gives for the texts after this one cannot be trusted either.
+        if (!sound) {
+            return fail(pipeline,
+                        u"The %1 pipeline went wrong on a text before this one; "
+                        "translate it again."_s.arg(taken.text.mode_of(ticket.section).name));
+        }
     }
     dispatch();
 }

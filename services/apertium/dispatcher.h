@@ -32,11 +32,10 @@ public:
     ~ApertiumDispatcher() override;
     Q_DISABLE_COPY_MOVE(ApertiumDispatcher)
 
-    // Starts utf8, cut at section_ends, through the route's pairs. With marks, unknown words come
-    // out marked ("*word"), to judge a text's language by. Throws TranslationFailure when a
-    // pair's mode file cannot be run.
+    // Starts utf8, cut at section_ends, through the route's pairs. Throws TranslationFailure
+    // when a pair's mode file cannot be run.
     RunId start(QByteArray utf8, const std::vector<qsizetype>& section_ends,
-                const std::vector<apertium::Mode>& route, bool marks, int pipelines);
+                const std::vector<apertium::Mode>& route, int pipelines);
 
     // How far a run has come: the UTF-8 bytes of its text done, of all of them.
     using Progress = std::function<void(qint64 done_bytes, qint64 total_bytes)>;
@@ -62,8 +61,8 @@ private:
         size_t section;
     };
 
-    Pool& pool_of(const apertium::Mode& mode, bool marks);
-    ApertiumPipeline* pipeline_with_room(const apertium::Mode& mode, bool marks, int pipelines);
+    Pool& pool_of(const apertium::Mode& mode);
+    ApertiumPipeline* pipeline_with_room(const apertium::Mode& mode, int pipelines);
     void dispatch();
     void take(ApertiumPipeline* pipeline, const QByteArray& stream);
     void fail(ApertiumPipeline* pipeline, const QString& description);
@@ -71,7 +70,7 @@ private:
     void finish_if_done(Run& run);
 
     EmbeddedApertiumSettings m_settings;
-    std::map<std::pair<QString, bool>, Pool> m_pools;           // by mode name and marks
+    std::map<QString, Pool> m_pools;                            // by mode name
     std::map<ApertiumPipeline*, std::deque<Ticket>> m_tickets;  // what each pipeline holds
     std::map<RunId, std::unique_ptr<Run>> m_runs;               // oldest first
     RunId m_next_run = 1;

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "apertium/mode.h"
 
+#include "failure.h"
 #include "language_table.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 
 using namespace Qt::StringLiterals;
 
@@ -113,6 +115,38 @@ std::optional<QList<QStringList>> parse_pipeline(const QString& pipeline,
         if (command.front().contains(u'=')) return std::nullopt;  // a variable assignment
     }
     return commands;
+}
+
+QList<QStringList> read_pipeline(const Mode& mode, const QString& generator_flag) {
+    QProcess mode_tool;
+    mode_tool.start(u"apertium-wblank-mode"_s, {u"-z"_s, mode.path});
+    if (!mode_tool.waitForFinished(30'000) || mode_tool.exitStatus() != QProcess::NormalExit ||
+        mode_tool.exitCode() != 0) {
+        throw TranslationFailure(
+            u"Apertium could not read the %1 pair's mode file (apertium-wblank-mode: %2). "
+            "Check that the apertium package is installed."_s.arg(
+                mode.name, mode_tool.error() == QProcess::FailedToStart
+                               ? mode_tool.errorString()
+                               : QString::fromUtf8(mode_tool.readAllStandardError()).trimmed()));
+    }
+    std::optional<QList<QStringList>> stages =
+        parse_pipeline(QString::fromUtf8(mode_tool.readAllStandardOutput()), generator_flag);
+    if (!stages) {
+        throw TranslationFailure(
+            u"The %1 pair's mode file “%2” holds more than a pipeline of programs, so Apertium "
+            "is not run with it."_s.arg(mode.name, QDir::toNativeSeparators(mode.path)));
+    }
+    return std::move(*stages);
+}
+
+QList<QStringList> analyser_of(const QList<QStringList>& pipeline) {
+    for (qsizetype i = 0; i < pipeline.size(); ++i) {
+        const bool analyser = std::any_of(
+            pipeline[i].begin() + 1, pipeline[i].end(),
+            [](const QString& argument) { return argument.endsWith(u"automorf.bin"_s); });
+        if (analyser) return pipeline.first(i + 1);
+    }
+    return {};
 }
 
 }  // namespace apertium

@@ -33,4 +33,14 @@ std::vector<Mode> find_modes(const QString& modes_folder);
 std::optional<QList<QStringList>> parse_pipeline(const QString& pipeline,
                                                  const QString& generator_flag);
 
+// The mode's pipeline as Apertium's own tool gives it, exactly as the apertium command runs it, in
+// null-flush form: parsed as parse_pipeline does. Throws TranslationFailure when the mode file
+// cannot be read or holds more than a pipeline of programs.
+QList<QStringList> read_pipeline(const Mode& mode, const QString& generator_flag);
+
+// The first programs of a pipeline, up to and including its morphological analyser (the program
+// that reads the pair's "automorf" dictionary): enough to tell known words from unknown ones.
+// Empty when the pipeline has no such program.
+QList<QStringList> analyser_of(const QList<QStringList>& pipeline);
+
 }  // namespace apertium

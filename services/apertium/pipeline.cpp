@@ -231,6 +231,17 @@ void ApertiumPipeline::read_output() {
         start_clock();
         emit translated(std::move(translation));
     }
+    // Each text comes back with exactly one NUL. Output beyond the texts given means a program
+    // wrote NULs of its own, and every later answer would go to the wrong text.
+    if (!m_failed && m_pending.empty() && !m_output.isEmpty()) {
+        QString said;
+        for (const auto& stage : m_stages) {
+            if (said.isEmpty() && !stage->last_error_line.isEmpty()) said = said_by(*stage);
+        }
+        fail(
+            u"The %1 pipeline gave more answers than it was given texts, so one of its "
+            "programs went wrong%2"_s.arg(m_pair, said.isEmpty() ? u"."_s : u"; "_s + said));
+    }
 }
 
 void ApertiumPipeline::read_errors(Stage& stage) {

@@ -270,6 +270,34 @@ qsizetype marked_unknown_words(const QString& translation) {
     return marked;
 }
 
+QStringList neighbours_the_detector_misses(std::span<const Pair> pairs, const QString& language) {
+    // Its model has none of these, and takes Esperanto for English.
+    static const QStringList missed{u"arg"_s, u"ast"_s, u"bre"_s, u"epo"_s,
+                                    u"frp"_s, u"oci"_s, u"srd"_s, u"szl"_s};
+    QStringList neighbours;
+    for (const Pair& pair : pairs) {
+        const QString& source = pair.source;
+        if (missed.contains(language_of(source)) && !neighbours.contains(source) &&
+            language_of(source) != language_of(language) &&
+            family_of(source) == family_of(language))
+            neighbours.append(source);
+    }
+    return neighbours;
+}
+
+std::vector<size_t> pairs_from(std::span<const Pair> pairs, const QString& source) {
+    std::vector<size_t> from;
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        if (pairs[i].source == source) from.push_back(i);
+    }
+    // The pairs into Apertium's broadest languages are its best kept, their analysers too.
+    std::ranges::stable_sort(from, [&](size_t a, size_t b) {
+        return std::tuple(pivot_rank(pairs[a].target), pairs[a].target) <
+               std::tuple(pivot_rank(pairs[b].target), pairs[b].target);
+    });
+    return from;
+}
+
 std::vector<size_t> route(std::span<const Pair> pairs, const QString& text,
                           const DetectedLanguages& detected, const Language& target,
                           bool through_another, const QString& service,
@@ -291,78 +319,161 @@ std::vector<size_t> route(std::span<const Pair> pairs, const QString& text,
 
     QStringList ranked;  // the detector's languages as Apertium's codes, most likely first
     QString detected_name;
-    bool one_language = false;  // the detector's first is one of Apertium's languages
     for (const QString& code : detected.codes) {
         const Language* language = LanguageTable::standard().find(current_code(code));
         if (!language) continue;
-        const QStringList sources = source_codes(*language);
-        if (detected_name.isEmpty()) {
-            detected_name = title_cased(language->name);
-            one_language = sources.size() == 1;
-        }
-        for (const QString& source : sources) {
+        if (detected_name.isEmpty()) detected_name = title_cased(language->name);
+        for (const QString& source : source_codes(*language)) {
             if (!ranked.contains(source)) ranked.append(source);
         }
     }
-    // Sure that a text is Norwegian is not sure which written standard it is in: then the pairs
-    // decide, as when the detector is not sure.
-    if (detected.reliable && one_language) {
-        if (ranked.front() == target_language) return {};
-        std::vector<size_t> found = route_from(ranked.front());
-        if (!found.empty()) return found;
-        no_route(pairs, detected_name, target_code, through_another, service);
-    }
+    const QString guess = ranked.isEmpty() ? QString() : ranked.front();
 
-    // Not sure: every language that can reach the target reads the text, and so does the
-    // target's own, where a pair starts from it; the one that knows most of its words wins.
+    // The ways the text can be read: each language a pair starts from that has a route into the
+    // target, and the target's own language, whose text is written as it is (or through a pair
+    // into the target's variant, Nynorsk into its e-infinitive form).
     struct Option {
         QString language;
-        std::vector<size_t> steps;  // empty: the text is already in the target language
-        size_t reader;              // the pair whose analyser reads the text
+        std::vector<size_t> steps;  // empty: written as it is
     };
     std::vector<Option> options;
     QStringList seen;
-    for (size_t i = 0; i < pairs.size(); ++i) {
-        const QString& source = pairs[i].source;
-        if (seen.contains(source)) continue;
-        seen.append(source);
-        if (source == target_language) {
-            options.push_back({source, {}, i});
-        } else if (std::vector<size_t> steps = route_from(source); !steps.empty()) {
-            const size_t reader = steps.front();
-            options.push_back({source, std::move(steps), reader});
+    for (const Pair& pair : pairs) {
+        if (seen.contains(pair.source)) continue;
+        seen.append(pair.source);
+        if (language_of(pair.source) == target_language) {
+            std::vector<size_t> steps;
+            if (pair.source != target_code) {
+                if (const auto direct = pair_from(pairs, pair.source, target_code))
+                    steps = {*direct};
+            }
+            options.push_back({pair.source, std::move(steps)});
+        } else if (std::vector<size_t> steps = route_from(pair.source); !steps.empty()) {
+            options.push_back({pair.source, std::move(steps)});
         }
     }
-    // One way to read it, and the detector's guess agrees: nothing to weigh.
-    if (options.size() == 1 && ranked.contains(options.front().language))
-        return options.front().steps;
-    const QString sample = judging_sample(text);
-    const qsizetype words = std::max<qsizetype>(1, word_count(sample));
-    const Option* best = nullptr;
-    qsizetype best_unknown = 0;
-    const auto rank = [&](const Option& option) {
-        const qsizetype at = ranked.indexOf(option.language);
+    const auto rank = [&](const QString& language) {
+        const qsizetype at = ranked.indexOf(language_of(language));
         return at < 0 ? ranked.size() : at;
     };
-    for (const Option& option : options) {
-        const qsizetype unknown = unknown_words(pairs[option.reader], sample);
-        const bool better =
-            !best || unknown < best_unknown ||
-            (unknown == best_unknown &&
-             (rank(option) < rank(*best) ||
-              // Told apart by nothing, a translation is the honest choice: an untranslated copy
-              // must never pass for one.
-              (rank(option) == rank(*best) && best->steps.empty() && !option.steps.empty())));
-        if (better) {
-            best = &option;
-            best_unknown = unknown;
+
+    const QString sample = judging_sample(text);
+    const qsizetype words = std::max<qsizetype>(1, word_count(sample));
+    const auto unread_neighbours = [&](const QString& language,
+                                       const std::vector<const Option*>& among) {
+        const QStringList neighbours = neighbours_the_detector_misses(pairs, language);
+        std::vector<const Option*> found;
+        for (const Option* option : among) {
+            if (neighbours.contains(option->language)) found.push_back(option);
+        }
+        return found;
+    };
+    std::vector<const Option*> unread;
+    unread.reserve(options.size());
+    for (const Option& option : options) unread.push_back(&option);
+    // One way to read it, and it is the detector's language: nothing to weigh.
+    if (options.size() == 1 && rank(options.front().language) == 0) return options.front().steps;
+
+    // Each language's own analyser tells how many of the text's words it knows: the detector
+    // often names the wrong language, even when sure, on short text and on languages it does not
+    // know (Breton as English). The detector's languages and the target's read first. When none
+    // of those knows nearly every word of a short text, or none knows most words of a long one,
+    // the other languages read it, closest to the detector's first and the target's first, until
+    // one knows nearly every word. When one knows most words of a long text but not nearly all,
+    // the neighbours of theirs that the detector does not know read it too (Occitan, which it
+    // takes for Catalan).
+    struct Reading {
+        const Option* option;
+        qsizetype unknown;
+    };
+    std::vector<Reading> readings;
+    const auto read = [&](std::vector<const Option*> batch) {
+        QStringList languages;
+        for (const Option* option : batch) languages.append(option->language);
+        const std::vector<std::optional<qsizetype>> unknown = unknown_words(languages, sample);
+        for (size_t i = 0; i < batch.size() && i < unknown.size(); ++i) {
+            // A language whose analyser cannot be run is left out of the judging.
+            if (unknown[i]) readings.push_back({batch[i], *unknown[i]});
+        }
+        std::erase_if(unread, [&](const Option* option) {
+            return std::ranges::find(batch, option) != batch.end();
+        });
+    };
+    const auto best = [&]() -> const Reading* {
+        const Reading* found = nullptr;
+        for (const Reading& reading : readings) {
+            if (!found || reading.unknown < found->unknown ||
+                (reading.unknown == found->unknown &&
+                 (rank(reading.option->language) < rank(found->option->language) ||
+                  // Told apart by nothing, a translation is the honest choice (an untranslated
+                  // copy must never pass for one), and Apertium's broadest languages the likeliest.
+                  (rank(reading.option->language) == rank(found->option->language) &&
+                   std::tuple(found->option->steps.empty(), pivot_rank(found->option->language)) >
+                       std::tuple(reading.option->steps.empty(),
+                                  pivot_rank(reading.option->language)))))) {
+                found = &reading;
+            }
+        }
+        return found;
+    };
+    const auto knows_most = [&](const Reading& reading) { return 2 * reading.unknown <= words; };
+    const auto knows_nearly_all = [&](const Reading& reading) {
+        return 10 * reading.unknown <= words;
+    };
+
+    std::vector<const Option*> first;
+    for (const Option* option : unread) {
+        if (rank(option->language) < ranked.size() ||
+            language_of(option->language) == target_language)
+            first.push_back(option);
+    }
+    std::ranges::stable_sort(first, {},
+                             [&](const Option* option) { return rank(option->language); });
+    read(first);
+    constexpr qsizetype short_text_words = 50;
+    if (const Reading* found = best();
+        words >= short_text_words && found && knows_most(*found) && !knows_nearly_all(*found)) {
+        std::vector<const Option*> neighbours = unread_neighbours(guess, unread);
+        for (const Option* option : unread_neighbours(found->option->language, unread)) {
+            if (std::ranges::find(neighbours, option) == neighbours.end())
+                neighbours.push_back(option);
+        }
+        if (!neighbours.empty()) read(neighbours);
+    }
+    if (const Reading* found = best();
+        !found || !knows_most(*found) || (words < short_text_words && !knows_nearly_all(*found))) {
+        const auto closeness = [&](const Option* option) {
+            const QString family = family_of(option->language);
+            return std::tuple(-int(!guess.isEmpty() && family == family_of(guess)),
+                              -int(family == family_of(target_language)),
+                              pivot_rank(option->language), option->language);
+        };
+        std::ranges::sort(unread, {}, closeness);
+        // A few at a time, so that reading stops once a language knows nearly every word.
+        constexpr std::ptrdiff_t at_a_time = 4;
+        while (!unread.empty() && !(best() && knows_nearly_all(*best()))) {
+            read({unread.begin(), unread.begin() + std::min(at_a_time, std::ssize(unread))});
         }
     }
-    // A pair that knows less than half of the words is not reading this language.
-    if (!best || 2 * best_unknown > words) {
-        no_route(pairs, detected_name, target_code, through_another, service);
+
+    const Reading* found = best();
+    const bool guess_was_read = std::ranges::any_of(readings, [&](const Reading& reading) {
+        return language_of(reading.option->language) == guess;
+    });
+    // A language that knows most of the words reads the text, unless the detector names a
+    // language nobody here could read and this one knows only some of them: Spanish knows three
+    // of the five words of "A casa é muito bonita.", which is Portuguese.
+    if (found && knows_most(*found) &&
+        (knows_nearly_all(*found) || guess.isEmpty() || guess_was_read ||
+         guess == target_language)) {
+        return found->option->steps;
     }
-    return best->steps;
+    // Nobody here reads it. Plainly a language with no route: say so. Otherwise it is names,
+    // code, numbers or placeholder text, or text the detector's language itself does not know:
+    // it is written as it is.
+    if (!guess.isEmpty() && guess != target_language && !guess_was_read)
+        no_route(pairs, detected_name, target_code, through_another, service);
+    return {};
 }
 
 }  // namespace apertium

@@ -5,6 +5,8 @@
 #include "plain_text.h"
 #include "translation_client.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 ApertiumTextRun::ApertiumTextRun(QByteArray utf8, const std::vector<qsizetype>& section_ends,
@@ -39,13 +41,15 @@ QByteArrayView ApertiumTextRun::original(const Section& section) const {
     return QByteArrayView(m_utf8).sliced(section.begin, section.end - section.begin);
 }
 
-void ApertiumTextRun::take(size_t index, const QByteArray& stream) {
-    if (m_failure) return;
+bool ApertiumTextRun::take(size_t index, const QByteArray& stream) {
+    if (m_failure) return true;
     Section& section = m_sections[index];
     const apertium::Mode& mode = m_route[section.step];
     std::optional<QString> text = apertium::reformat_text(stream);
-    if (!text)
-        return fail(u"The %1 pair gave a translation that is not UTF-8 text."_s.arg(mode.name));
+    if (!text) {
+        fail(u"The %1 pair gave a translation that is not UTF-8 text."_s.arg(mode.name));
+        return false;
+    }
     const bool last = section.step + 1 == m_route.size();
     QString input;
     if (section.step == 0 || last)
@@ -53,7 +57,22 @@ void ApertiumTextRun::take(size_t index, const QByteArray& stream) {
     // A program that gives up can still pass its silence on as if it were the answer.
     if ((section.step == 0 ? has_words(input) : section.has_words) &&
         without_layout(*text).isEmpty()) {
-        return fail(u"The %1 pair gave no translation for a text with words."_s.arg(mode.name));
+        fail(u"The %1 pair gave no translation for a text with words."_s.arg(mode.name));
+        return false;
+    }
+    // Apertium keeps every line of a text: a translation with more or fewer was cut off or run
+    // together by a program that went wrong.
+    const QByteArrayView original_text = original(section);
+    const qsizetype line_ends = std::count(original_text.begin(), original_text.end(), '\n');
+    if (text->count(u'\n') != line_ends) {
+        // Counted as a person would: a last line with no line end still counts.
+        const auto lines = [](qsizetype ends, bool ends_open) { return ends + int(ends_open); };
+        fail(
+            u"The %1 pair gave a translation of %2 lines for a text of %3, so one of its "
+            "programs went wrong."_s.arg(mode.name)
+                .arg(lines(text->count(u'\n'), !text->isEmpty() && !text->endsWith(u'\n')))
+                .arg(lines(line_ends, !original_text.isEmpty() && !original_text.endsWith('\n'))));
+        return false;
     }
     ++section.step;
     m_step_bytes_done += section.end - section.begin;
@@ -61,13 +80,14 @@ void ApertiumTextRun::take(size_t index, const QByteArray& stream) {
         section.has_words = has_words(*text);
         section.stream = apertium::deformat_text(text->toUtf8());
         m_ready.push_back(index);
-        return;
+        return true;
     }
     section.translation = apertium::with_line_edges_of(input, *text);
     for (; m_joined < m_sections.size() && m_sections[m_joined].translation; ++m_joined) {
         m_translation += *m_sections[m_joined].translation;
         m_sections[m_joined].translation.reset();
     }
+    return true;
 }
 
 void ApertiumTextRun::fail(const QString& description) {

@@ -27,8 +27,8 @@ public:
     QByteArray hand_out(size_t section);
 
     // What the pipeline gave for a section handed out; it goes on to the route's next pair, or
-    // is done.
-    void take(size_t index, const QByteArray& stream);
+    // is done. False when it fails the text: the pipeline that gave it went wrong.
+    bool take(size_t index, const QByteArray& stream);
     void fail(const QString& description);
 
     bool finished() const { return m_failure || m_joined == m_sections.size(); }

@@ -73,16 +73,28 @@ std::optional<QString> ApertiumApyService::service_target(HttpExchange& http, co
                                                           const Language& target) {
     require_web_address();
     const std::vector<apertium::Pair>& pairs = installed_pairs(http);
-    const auto unknown_words = [&](const apertium::Pair& pair, const QString& sample) {
-        // Without the text's own asterisks, which would read as APY's marks.
-        const QByteArray form =
-            "q=" + QUrl::toPercentEncoding(QString(sample).remove(u'*')) +
-            "&langpair=" + QUrl::toPercentEncoding(pair.source + u'|' + pair.target) +
-            "&markUnknown=yes";
-        const std::optional<QString> marked =
-            translation_in(fetch(http, request_to(u"/translate"_s, form)));
-        if (!marked) reject_answer();
-        return apertium::marked_unknown_words(*marked);
+    // APY serves translations, not analyses: a language reads a text by translating it with its
+    // first pair, its unknown words marked.
+    const auto unknown_words = [&](const QStringList& sources, const QString& sample) {
+        std::vector<std::optional<qsizetype>> unknown;
+        for (const QString& source : sources) {
+            const std::vector<size_t> from = apertium::pairs_from(pairs, source);
+            if (from.empty()) {
+                unknown.emplace_back();
+                continue;
+            }
+            const apertium::Pair& pair = pairs[from.front()];
+            // Without the text's own asterisks, which would read as APY's marks.
+            const QByteArray form =
+                "q=" + QUrl::toPercentEncoding(QString(sample).remove(u'*')) +
+                "&langpair=" + QUrl::toPercentEncoding(pair.source + u'|' + pair.target) +
+                "&markUnknown=yes";
+            const std::optional<QString> marked =
+                translation_in(fetch(http, request_to(u"/translate"_s, form)));
+            if (!marked) reject_answer();
+            unknown.emplace_back(apertium::marked_unknown_words(*marked));
+        }
+        return unknown;
     };
     const std::vector<size_t> route =
         apertium::route(pairs, text, detect_languages(text), target, false, name(), unknown_words);

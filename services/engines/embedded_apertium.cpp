@@ -2,6 +2,7 @@
 #include "engines/embedded_apertium.h"
 
 #include "apertium/dispatcher.h"
+#include "apertium/readers.h"
 #include "apertium/routes.h"
 #include "apertium/sections.h"
 #include "language_detector.h"
@@ -22,6 +23,7 @@ EmbeddedApertiumClient::EmbeddedApertiumClient(EmbeddedApertiumSettings settings
     m_settings.pipelines_per_pair = std::max(1, m_settings.pipelines_per_pair);
     m_settings.pipelines_for_long_texts = std::max(1, m_settings.pipelines_for_long_texts);
     m_dispatcher = std::make_unique<ApertiumDispatcher>(m_settings);
+    m_readers = std::make_unique<ApertiumReaders>(m_settings.base_time_limit);
 }
 
 EmbeddedApertiumClient::~EmbeddedApertiumClient() = default;
@@ -58,8 +60,7 @@ QString EmbeddedApertiumClient::translate_through(QString text, const QString& p
             pair, QDir::toNativeSeparators(apertium::modes_folder(m_settings.data_folder))));
     }
     if (!has_words(text)) return text;
-    return m_dispatcher->wait(
-        start_through(std::exchange(text, QString()).toUtf8(), {*mode}, false));
+    return m_dispatcher->wait(start_through(std::exchange(text, QString()).toUtf8(), {*mode}));
 }
 
 void EmbeddedApertiumClient::translate_ahead(const QString& text, const QString& target_language) {
@@ -94,17 +95,31 @@ EmbeddedApertiumClient::Outcome EmbeddedApertiumClient::start(QString text,
     std::vector<apertium::Pair> pairs;
     pairs.reserve(modes.size());
     for (const apertium::Mode& mode : modes) pairs.push_back({mode.source, mode.target});
-    const auto unknown_words = [&](const apertium::Pair& pair, const QString& sample) {
-        const auto mode = std::find_if(modes.begin(), modes.end(), [&](const apertium::Mode& m) {
-            return m.source == pair.source && m.target == pair.target;
-        });
-        // Without the text's own asterisks, which would read as Apertium's marks.
-        QByteArray utf8 = QString(sample).remove(u'*').toUtf8();
-        return apertium::marked_unknown_words(
-            m_dispatcher->wait(start_through(std::move(utf8), {*mode}, true)));
+    const auto unknown_words = [&](const QStringList& sources, const QString& sample) {
+        std::vector<ApertiumReaders::Language> languages;
+        for (const QString& source : sources) {
+            ApertiumReaders::Language& language = languages.emplace_back();
+            language.code = source;
+            for (size_t pair : apertium::pairs_from(pairs, source))
+                language.pairs.push_back(modes[pair]);
+        }
+        return m_readers->unknown_words(languages, sample);
     };
     const std::vector<size_t> steps = apertium::route(pairs, text, detect_languages(text), target,
                                                       true, service_name, unknown_words);
+    // The next file is most likely in the same language, into the same target, and is read the
+    // same way: those analysers stay, the others end.
+    QStringList kept;
+    const QString target_code = apertium::code_of(target).section(u'_', 0, 0);
+    for (const apertium::Pair& pair : pairs) {
+        if (pair.source.section(u'_', 0, 0) == target_code) kept.append(pair.source);
+    }
+    if (!steps.empty()) {
+        const QString& source = pairs[steps.front()].source;
+        kept.append(source);
+        kept += apertium::neighbours_the_detector_misses(pairs, source);
+    }
+    m_readers->keep_only(kept);
     if (steps.empty()) return text;  // already in the target language
     std::vector<apertium::Mode> route;
     route.reserve(steps.size());
@@ -112,11 +127,11 @@ EmbeddedApertiumClient::Outcome EmbeddedApertiumClient::start(QString text,
     // Kept as UTF-8, the text costs half as much memory while its translation grows; the
     // conversion is its own statement so that the original is freed before the work starts.
     QByteArray utf8 = std::exchange(text, QString()).toUtf8();
-    return start_through(std::move(utf8), route, false);
+    return start_through(std::move(utf8), route);
 }
 
 EmbeddedApertiumClient::RunId EmbeddedApertiumClient::start_through(
-    QByteArray utf8, const std::vector<apertium::Mode>& route, bool marks) {
+    QByteArray utf8, const std::vector<apertium::Mode>& route) {
     const qsizetype size = utf8.size();
     const bool long_text = size > m_settings.pipelines_per_pair * max_section_bytes;
     const int pipelines =
@@ -125,5 +140,5 @@ EmbeddedApertiumClient::RunId EmbeddedApertiumClient::start_through(
     // Where the text is cut depends on the text alone, never on the pipelines, so that the
     // translation is the same on every machine.
     const std::vector<qsizetype> ends = section_ends(utf8, route.front().source);
-    return m_dispatcher->start(std::move(utf8), ends, route, marks, pipelines);
+    return m_dispatcher->start(std::move(utf8), ends, route, pipelines);
 }

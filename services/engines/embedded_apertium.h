@@ -13,6 +13,7 @@
 #include <vector>
 
 class ApertiumDispatcher;
+class ApertiumReaders;
 
 // Apertium run inside the program: no server. It finds the installed pairs from their mode
 // files, detects the text's language, and runs the pair's programs (chaining two pairs through
@@ -49,10 +50,11 @@ private:
     std::vector<apertium::Mode> installed_modes() const;
     // Finds the route and starts the text on it. Throws TranslationFailure.
     Outcome start(QString text, const QString& target_language);
-    RunId start_through(QByteArray utf8, const std::vector<apertium::Mode>& route, bool marks);
+    RunId start_through(QByteArray utf8, const std::vector<apertium::Mode>& route);
     QString finish(Outcome outcome);
 
     EmbeddedApertiumSettings m_settings;
     std::unique_ptr<ApertiumDispatcher> m_dispatcher;
+    std::unique_ptr<ApertiumReaders> m_readers;
     std::list<Ahead> m_ahead;
 };

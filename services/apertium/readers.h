@@ -1,0 +1,74 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "apertium/mode.h"
+
+#include <QByteArrayView>
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class ApertiumPipeline;
+
+namespace apertium {
+
+// The words in an analyser's output that it found no entry for ("^Grazie/*Grazie$").
+qsizetype unknown_words_in(QByteArrayView analysis);
+
+}  // namespace apertium
+
+// The languages' own analysers, to tell which language a text is in: the first program of a pair
+// from that language, the one that looks each word up in its dictionary. One per language, not
+// one per pair, started only when a text is to be read with it; those the next text will likely
+// need stay warm, the others end.
+class ApertiumReaders final : public QObject {
+    Q_OBJECT
+
+public:
+    // A language to read with, by Apertium's code ("spa"), and the pairs from it, the one whose
+    // analyser to use first: should one not run, the next one's is used.
+    struct Language {
+        QString code;
+        std::vector<apertium::Mode> pairs;
+    };
+
+    explicit ApertiumReaders(std::chrono::milliseconds time_limit);
+    ~ApertiumReaders() override;
+    Q_DISABLE_COPY_MOVE(ApertiumReaders)
+
+    // How many words of sample each language does not know, read side by side, in order;
+    // nullopt for a language none of whose analysers can be run. Waits with the event loop
+    // running but taking no input. Throws TranslationFailure when the event loop is ended from
+    // outside (the program is quitting).
+    std::vector<std::optional<qsizetype>> unknown_words(const std::vector<Language>& languages,
+                                                        const QString& sample);
+
+    // Ends the analysers of every language but these.
+    void keep_only(const QStringList& codes);
+
+    // The analysers running now.
+    qsizetype running() const { return static_cast<qsizetype>(m_held.size()); }
+
+private:
+    struct Held {
+        QString pair;
+        QDateTime modified;  // of the pair's mode file when its analyser started
+        bool whole;  // the pair has no analyser of its own: its whole pipeline marks unknown words
+        std::unique_ptr<ApertiumPipeline> analyser;
+    };
+
+    // The language's analyser from its pairs, starting at pairs[first]: the one held when it is
+    // of that pair and its mode file is unchanged, else a new one. Null when none can be started;
+    // first then tells the pair it came from.
+    ApertiumPipeline* analyser_for(const Language& language, size_t& first);
+    void retire(std::unique_ptr<ApertiumPipeline> analyser);
+
+    std::chrono::milliseconds m_time_limit;
+    std::map<QString, Held> m_held;  // by language
+};

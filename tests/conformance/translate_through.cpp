@@ -1,0 +1,104 @@
+// SPDX-License-Identifier: MIT
+// The embedded Apertium engine on its own, for scripts/conformance to hold against the apertium
+// command:
+//   translate_through pairs DATA_FOLDER
+//       the pairs the program finds in an Apertium data folder, one a line
+//   translate_through translate DATA_FOLDER PAIR INPUT OUTPUT
+//       INPUT (UTF-8) translated through PAIR, with no judging of its language, into OUTPUT; a
+//       translation that fails prints its description and exits with 1
+//   translate_through judge DATA_FOLDER TARGET INPUT OUTPUT
+//       INPUT translated into TARGET as the program does it: its language judged, its route
+//       chosen; a translation that fails prints its description and exits with 1
+//   translate_through line-edges ORIGINAL TRANSLATION OUTPUT
+//       TRANSLATION in ORIGINAL's layout, as the engine gives its own translations
+// Anything else that goes wrong exits with 2.
+#include "apertium/mode.h"
+#include "apertium/txt_format.h"
+#include "engines/embedded_apertium.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTextStream>
+#include <cstdio>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+int usage() {
+    QTextStream(stderr) << "Usage: translate_through pairs DATA_FOLDER\n"
+                           "       translate_through translate DATA_FOLDER PAIR INPUT OUTPUT\n"
+                           "       translate_through judge DATA_FOLDER TARGET INPUT OUTPUT\n"
+                           "       translate_through line-edges ORIGINAL TRANSLATION OUTPUT\n";
+    return 2;
+}
+
+std::optional<QString> read_text(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        QTextStream(stderr) << "Cannot read " << path << ": " << file.errorString() << u'\n';
+        return std::nullopt;
+    }
+    return QString::fromUtf8(file.readAll());
+}
+
+bool write_text(const QString& path, const QString& text) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text.toUtf8()) < 0 ||
+        !file.flush()) {
+        QTextStream(stderr) << "Cannot write " << path << ": " << file.errorString() << u'\n';
+        return false;
+    }
+    return true;
+}
+
+int list_pairs(const QString& data_folder) {
+    QTextStream out(stdout);
+    for (const apertium::Mode& mode : apertium::find_modes(apertium::modes_folder(data_folder)))
+        out << mode.name << u'\n';
+    return 0;
+}
+
+// With judge, pair is the target language, and the text's language is judged.
+int translate(const QString& data_folder, const QString& pair, const QString& input,
+              const QString& output, bool judge) {
+    std::optional<QString> text = read_text(input);
+    if (!text) return 2;
+    EmbeddedApertiumSettings settings;
+    settings.data_folder = data_folder;
+    EmbeddedApertiumClient client(settings);
+    QString translation;
+    try {
+        translation = judge ? client.translate(*std::move(text), pair)
+                            : client.translate_through(*std::move(text), pair);
+    } catch (const TranslationFailure& failure) {
+        QTextStream(stderr) << failure.description() << u'\n';
+        return 1;
+    }
+    return write_text(output, translation) ? 0 : 2;
+}
+
+int line_edges(const QString& original_path, const QString& translation_path,
+               const QString& output) {
+    const std::optional<QString> original = read_text(original_path);
+    const std::optional<QString> translation = read_text(translation_path);
+    if (!original || !translation) return 2;
+    return write_text(output, apertium::with_line_edges_of(*original, *translation)) ? 0 : 2;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    // The engine's pipelines are processes driven from an event loop.
+    const QCoreApplication application(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    const QString command = arguments.value(0);
+    if (command == u"pairs"_s && arguments.size() == 2) return list_pairs(arguments[1]);
+    if ((command == u"translate"_s || command == u"judge"_s) && arguments.size() == 5)
+        return translate(arguments[1], arguments[2], arguments[3], arguments[4],
+                         command == u"judge"_s);
+    if (command == u"line-edges"_s && arguments.size() == 4)
+        return line_edges(arguments[1], arguments[2], arguments[3]);
+    return usage();
+}
