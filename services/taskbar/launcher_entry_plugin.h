@@ -5,8 +5,8 @@
 
 #include <QObject>
 
-// The plugin that holds the program's use of D-Bus, loaded at the first run, so that starting
-// the program neither loads nor connects anything of D-Bus: its progress is LauncherEntryProgress.
+// The plugin that holds the program's use of D-Bus, loaded at the first run, so that the program
+// does not link QtDBus and runs nothing of it at start-up: its progress is LauncherEntryProgress.
 class LauncherEntryPlugin final : public QObject, public TaskbarProgressPlugin {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID FT_TASKBAR_PROGRESS_PLUGIN_IID)

@@ -4,6 +4,7 @@
 #include "taskbar/taskbar_progress_plugin.h"
 
 #include <QPluginLoader>
+#include <utility>
 
 LoadedTaskbarProgress::LoadedTaskbarProgress(QString plugin, QString desktop_id)
     : m_plugin(std::move(plugin)), m_desktop_id(std::move(desktop_id)) {}
