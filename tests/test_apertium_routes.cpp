@@ -239,6 +239,20 @@ private slots:
                  expected);
     }
 
+    // A language's variants have analysers from different packages, one of which may know a few
+    // more words: text the language's own analyser reads too goes by the language's own pairs.
+    void a_variant_read_best_goes_by_its_language_pairs() {
+        const std::vector<apertium::Pair> pairs{
+            {u"cat"_s, u"eng"_s}, {u"oci"_s, u"cat"_s}, {u"oci_aran"_s, u"cat"_s}};
+        const QString text = u"paraula "_s.repeated(60);
+        QCOMPARE(outcome(pairs, text, {{u"ca"_s}, true}, u"ca"_s,
+                         {{u"cat"_s, 30}, {u"oci"_s, 6}, {u"oci_aran"_s, 3}}),
+                 u"oci>cat"_s);
+        QCOMPARE(outcome(pairs, text, {{u"ca"_s}, true}, u"ca"_s,
+                         {{u"cat"_s, 30}, {u"oci"_s, 40}, {u"oci_aran"_s, 3}}),
+                 u"oci_aran>cat"_s);
+    }
+
     // Each of Debian's pairs is taken for a text in its language into its target, typed by the
     // target's code or name.
     void every_catalogue_pair_is_reached_data() {

@@ -466,6 +466,15 @@ std::vector<size_t> route(std::span<const Pair> pairs, const QString& text,
     if (found && knows_most(*found) &&
         (knows_nearly_all(*found) || guess.isEmpty() || guess_was_read ||
          guess == target_language)) {
+        // Neither the detector nor analysers from different packages tell a language's variants
+        // apart: text a variant reads best goes by the language's own pairs when the language's
+        // own analyser reads most of it too, and they lead anywhere but to a copy (Occitan by
+        // oc-ca, whichever Occitan analyser knows a few more of its words).
+        const QString language = language_of(found->option->language);
+        const auto plain = std::ranges::find_if(
+            readings, [&](const Reading& reading) { return reading.option->language == language; });
+        if (plain != readings.end() && knows_most(*plain) && !plain->option->steps.empty())
+            return plain->option->steps;
         return found->option->steps;
     }
     // Nobody here reads it. Plainly a language with no route: say so. Otherwise it is names,
