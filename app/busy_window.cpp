@@ -30,7 +30,10 @@ bool is_press(QEvent::Type type) {
 
 }  // namespace
 
-BusyWindow::BusyWindow(QWidget& window, Dialogs& dialogs) : m_window(window), m_dialogs(dialogs) {
+BusyWindow::BusyWindow(QWidget& window, Dialogs& dialogs)
+    : m_window(window),
+      m_dialogs(dialogs),
+      m_x11_close_requests(window, [this] { m_close_asked = true; }) {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     m_busy_pointer = true;
     // On the application, to see presses on every widget of the window.

@@ -2,14 +2,16 @@
 #pragma once
 
 #include "dialogs/dialogs.h"
+#include "x11_close_requests.h"
 
 #include <QObject>
 
 class QWidget;
 
 // The window while a translation run goes on. The pointer is the busy one until the first box;
-// presses on the window start nothing; a request to close it is kept and carried out once the
-// run has ended. Its boxes are those of the dialogs it is given.
+// presses on the window start nothing; a request to close it, whenever it comes (also while the
+// run's box shows, when Qt would drop the window system's request), is kept and carried out once
+// the run has ended. Its boxes are those of the dialogs it is given.
 class BusyWindow final : public QObject, public Dialogs {
     Q_OBJECT
 
@@ -35,4 +37,5 @@ private:
     Dialogs& m_dialogs;
     bool m_busy_pointer = false;
     bool m_close_asked = false;
+    X11CloseRequests m_x11_close_requests;
 };

@@ -3,8 +3,10 @@
 
 #include "busy_window.h"
 #include "dialogs/qt_dialogs.h"
+#include "taskbar/loaded_taskbar_progress.h"
 #include "translation_run.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -24,13 +26,23 @@ Widget* place(QVBoxLayout& layout, Args&&... args) {
     return widget;
 }
 
+// The plugin that shows progress on the task bar, installed beside the program (CMake gives
+// the path from the program's folder).
+std::unique_ptr<TaskbarProgress> installed_taskbar_progress() {
+    const QString plugin = QCoreApplication::applicationDirPath() +
+                           QStringLiteral("/" FT_PLUGIN_DIR_FROM_PROGRAM "/launcher-entry");
+    return std::make_unique<LoadedTaskbarProgress>(plugin, QStringLiteral(FT_APP_ID));
+}
+
 }  // namespace
 
 FileTranslator::FileTranslator(QWidget& root_window, std::unique_ptr<TranslationClient> client,
-                               std::unique_ptr<Dialogs> dialogs)
+                               std::unique_ptr<Dialogs> dialogs,
+                               std::unique_ptr<TaskbarProgress> taskbar)
     : translator(std::move(client)),
       root(root_window),
-      m_dialogs(dialogs ? std::move(dialogs) : std::make_unique<QtDialogs>(&root_window)) {
+      m_dialogs(dialogs ? std::move(dialogs) : std::make_unique<QtDialogs>(&root_window)),
+      m_taskbar(taskbar ? std::move(taskbar) : installed_taskbar_progress()) {
     root.setWindowTitle(u"File Translator"_s);
     root.resize(400, 250);
 
@@ -51,19 +63,23 @@ FileTranslator::FileTranslator(QWidget& root_window, std::unique_ptr<Translation
     QObject::connect(translate_button, &QPushButton::clicked, &root, [this] { translate(); });
 }
 
+// Events go on being delivered while the service is asked, so an accessibility press or a queued
+// click can come in on any button during a run: a second run would write over the first one's
+// files, and a chooser would open over the run and change what it works on.
 void FileTranslator::select_input_files() {
+    if (m_running) return;
     input_files = m_dialogs->choose_input_files();
 }
 
 void FileTranslator::select_output_folder() {
+    if (m_running) return;
     output_folder = m_dialogs->choose_output_folder();
 }
 
 void FileTranslator::translate() {
-    // Events go on being delivered while the service is asked, so an accessibility press or a
-    // queued click can come in here again; a second run would write over the first one's files.
     if (m_running) return;
     const QScopedValueRollback running(m_running, true);
     BusyWindow busy(root, *m_dialogs);
-    run_translation({language_entry->text(), input_files, output_folder}, *translator, busy);
+    run_translation({language_entry->text(), input_files, output_folder}, *translator, busy,
+                    *m_taskbar);
 }

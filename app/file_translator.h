@@ -2,6 +2,7 @@
 #pragma once
 
 #include "dialogs/dialogs.h"
+#include "taskbar/taskbar_progress.h"
 #include "translation_client.h"
 
 #include <QString>
@@ -19,9 +20,11 @@ class QWidget;
 class FileTranslator {
 public:
     // Dresses root_window and builds its widgets, translating through client. Without dialogs,
-    // the toolkit's own are used.
+    // the toolkit's own are used; without taskbar, the desktop's task bar shows a run's progress
+    // through the plugin installed with the program.
     FileTranslator(QWidget& root_window, std::unique_ptr<TranslationClient> client,
-                   std::unique_ptr<Dialogs> dialogs = nullptr);
+                   std::unique_ptr<Dialogs> dialogs = nullptr,
+                   std::unique_ptr<TaskbarProgress> taskbar = nullptr);
     Q_DISABLE_COPY_MOVE(FileTranslator)
 
     void select_input_files();
@@ -40,5 +43,6 @@ public:
 
 private:
     std::unique_ptr<Dialogs> m_dialogs;
+    std::unique_ptr<TaskbarProgress> m_taskbar;
     bool m_running = false;
 };

@@ -1,15 +1,19 @@
 // SPDX-License-Identifier: MIT
 #include "translation_run.h"
 
+#include "batch_progress.h"
 #include "dialogs/dialogs.h"
 #include "target_language.h"
+#include "taskbar/taskbar_progress.h"
 #include "text_file.h"
 #include "translation_client.h"
 
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <deque>
+#include <numeric>
 #include <optional>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -36,35 +40,52 @@ ReadFile read_now(const QString& path) {
     }
 }
 
-}  // namespace
+// The error box that ended a batch.
+struct Failed {
+    QString title;
+    QString text;
+};
 
-QString output_path_for(const QString& output_folder, const QString& input_file) {
-    return output_folder + u'/' + input_file.sliced(input_file.lastIndexOf(u'/') + 1);
-}
+// Nothing on the task bar.
+class NoTaskbarProgress final : public TaskbarProgress {
+public:
+    void show_progress(double) override {}
+    void hide_progress() override {}
+};
 
-void run_translation(const RunRequest& request, TranslationClient& translator, Dialogs& dialogs) {
-    const QString target_language = normalize_target_language(request.language_entry);
-    if (!translator.languages().contains(target_language)) {
-        dialogs.show_error(u"Invalid Language"_s, u"Please enter a valid language code."_s);
-        return;
-    }
-    // An empty folder would put the outputs at the root of the file system.
-    if (!request.input_files.isEmpty() && request.output_folder.isEmpty()) {
-        dialogs.show_error(u"No Output Folder"_s, u"Please select an output folder."_s);
-        return;
-    }
-
+std::optional<Failed> translate_files(const RunRequest& request, const QString& target_language,
+                                      TranslationClient& translator, TaskbarProgress& taskbar) {
     const QStringList& inputs = request.input_files;
-    const auto forget = qScopeGuard([&] { translator.forget_ahead(); });
+    // Sizes as the run begins, so that the files add up to the whole even where an earlier
+    // output of the batch replaces a later input.
+    std::vector<qint64> sizes;
+    sizes.reserve(static_cast<size_t>(inputs.size()));
+    for (const QString& input : inputs) sizes.push_back(QFileInfo(input).size());
+    BatchProgress progress(taskbar, std::reduce(sizes.begin(), sizes.end(), qint64{0}));
+    translator.report_progress_to(
+        [&](qint64 done, qint64 total) { progress.within_file(done, total); });
+    const auto forget = qScopeGuard([&] {
+        translator.report_progress_to({});
+        translator.forget_ahead();
+    });
     std::deque<ReadFile> read;  // the files from the current one on that have been read
     qsizetype next_to_read = 0;
     qint64 bytes_ahead = 0;
+    // Each path's file looked up once a run, not once for every file read ahead after it:
+    // where every translation is remembered, the lookups would cost more than the files.
+    std::vector<std::optional<QFileInfo>> input_infos(sizes.size());
+    std::vector<std::optional<QFileInfo>> output_infos(sizes.size());
+    const auto info = [](std::optional<QFileInfo>& cached, const QString& path) -> QFileInfo& {
+        if (!cached) cached.emplace(path);
+        return *cached;
+    };
     // Whether reading a file ahead could miss what this run writes into it before its turn.
     const auto written_before = [&](qsizetype current, qsizetype file) {
-        const QFileInfo input(inputs[file]);
+        const QFileInfo& input = info(input_infos[static_cast<size_t>(file)], inputs[file]);
         if (!input.exists()) return true;  // an earlier output may yet make it
         for (qsizetype earlier = current; earlier < file; ++earlier) {
-            if (QFileInfo(output_path_for(request.output_folder, inputs[earlier])) == input)
+            if (info(output_infos[static_cast<size_t>(earlier)],
+                     output_path_for(request.output_folder, inputs[earlier])) == input)
                 return true;
         }
         return false;
@@ -72,7 +93,7 @@ void run_translation(const RunRequest& request, TranslationClient& translator, D
     const auto read_ahead = [&](qsizetype current) {
         for (; next_to_read < inputs.size() && next_to_read - current <= max_files_ahead;
              ++next_to_read) {
-            const qint64 size = QFileInfo(inputs[next_to_read]).size();
+            const qint64 size = sizes[static_cast<size_t>(next_to_read)];
             const bool fits = bytes_ahead + size <= max_bytes_ahead;
             if (next_to_read > current && (!fits || written_before(current, next_to_read))) return;
             ReadFile file = read_now(inputs[next_to_read]);
@@ -92,19 +113,51 @@ void run_translation(const RunRequest& request, TranslationClient& translator, D
         try {
             bytes_ahead -= file.bytes_ahead;
             if (file.error) throw *file.error;
+            progress.begin_file(sizes[static_cast<size_t>(current)]);
             QString translation;
             try {
                 // Moved in, so the client can free it early on large files.
                 translation = translator.translate(*std::move(file.text), target_language);
             } catch (const TranslationFailure& failure) {
-                dialogs.show_error(u"Translation Error"_s, failure.description());
-                return;
+                return Failed{u"Translation Error"_s, failure.description()};
             }
             write_text_file(output_path_for(request.output_folder, inputs[current]), translation);
+            progress.end_file();
         } catch (const FileError& error) {
-            dialogs.show_error(u"File Error"_s, error.description());
-            return;
+            return Failed{u"File Error"_s, error.description()};
         }
     }
+    return std::nullopt;
+}
+
+}  // namespace
+
+QString output_path_for(const QString& output_folder, const QString& input_file) {
+    return output_folder + u'/' + input_file.sliced(input_file.lastIndexOf(u'/') + 1);
+}
+
+void run_translation(const RunRequest& request, TranslationClient& translator, Dialogs& dialogs,
+                     TaskbarProgress& taskbar) {
+    const QString target_language = normalize_target_language(request.language_entry);
+    if (!translator.languages().contains(target_language)) {
+        dialogs.show_error(u"Invalid Language"_s, u"Please enter a valid language code."_s);
+        return;
+    }
+    // An empty folder would put the outputs at the root of the file system.
+    if (!request.input_files.isEmpty() && request.output_folder.isEmpty()) {
+        dialogs.show_error(u"No Output Folder"_s, u"Please select an output folder."_s);
+        return;
+    }
+    // The progress is off the task bar before the box that tells the outcome.
+    if (const std::optional<Failed> failed =
+            translate_files(request, target_language, translator, taskbar)) {
+        dialogs.show_error(failed->title, failed->text);
+        return;
+    }
     dialogs.show_information(u"Success"_s, u"Files translated successfully."_s);
+}
+
+void run_translation(const RunRequest& request, TranslationClient& translator, Dialogs& dialogs) {
+    NoTaskbarProgress nowhere;
+    run_translation(request, translator, dialogs, nowhere);
 }

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 class Dialogs;
+class TaskbarProgress;
 class TranslationClient;
 
 // What one press of Translate works on.
@@ -15,7 +16,11 @@ struct RunRequest {
 };
 
 // Translates each input file, in order, into the output folder, and tells the outcome in one
-// message box. Never throws: every failure ends the run with its box.
+// message box. The task bar shows how far the run has come, by input bytes, until the box.
+// Never throws: every failure ends the run with its box.
+void run_translation(const RunRequest& request, TranslationClient& translator, Dialogs& dialogs,
+                     TaskbarProgress& taskbar);
+// The same, with no progress shown.
 void run_translation(const RunRequest& request, TranslationClient& translator, Dialogs& dialogs);
 
 // The output folder, "/", then the input path's part after its last "/".

@@ -6,6 +6,7 @@
 #include "dialogs/dialogs.h"
 #include "english_text.h"
 #include "judging_cost.h"
+#include "remembering_client.h"
 #include "translation_run.h"
 
 #include <spawn.h>
@@ -106,11 +107,12 @@ void program_run(const QUrl& endpoint, const QStringList& files, const QString& 
     if (dialogs.last_title != "Success"_L1) qFatal("the run did not succeed");
 }
 
-// 200 files of 1-3 KB in a folder of their own, with an output folder beside them.
+// 200 files of 1-3 KB in a folder of their own, with an output folder beside them; batches of
+// other seeds hold other texts.
 struct SmallFiles {
-    SmallFiles() {
+    explicit SmallFiles(unsigned seed = 0) {
         for (unsigned i = 0; i < 200; ++i) {
-            texts.append(english_text(1000 + (i * 7919) % 2000, i));
+            texts.append(english_text(1000 + (i * 7919) % 2000, i + seed * 1000));
             files.append(dir.filePath(u"in-%1.txt"_s.arg(i)));
             write_file(files.back(), texts.back());
         }
@@ -272,6 +274,50 @@ void embedded_batch(const QUrl& endpoint) {
     std::printf("embedded_batch_files_as_apertium: %lld of %lld (equal)\n",
                 static_cast<long long>(equal), static_cast<long long>(batch.files.size()));
     std::printf("batch_vs_apy: %.3f (>= 1.5)\n", median(plain) / median(program));
+}
+
+// Gives every text back as it is, at once: a run over it costs reading and writing the files.
+class EchoClient final : public TranslationClient {
+public:
+    QString translate(QString text, const QString&) override { return text; }
+    const LanguageTable& languages() const override { return LanguageTable::standard(); }
+};
+
+// An unchanged batch of 200 small files pressed twice, as the window does it: one client for
+// both presses, Apertium inside the program remembering its translations. The second press
+// asks no service, so it costs what reading and writing the files costs, which a press through
+// a client that answers at once measures.
+void embedded_second_press() {
+    ClientSettings settings = client_settings_from_environment();
+    settings.engine = u"apertium"_s;
+    settings.endpoint = QUrl();
+    RememberingClient client(create_translation_client(settings), service_identity(settings));
+    const auto press = [](const SmallFiles& batch, TranslationClient& translator) {
+        AnsweredDialogs dialogs;
+        const auto start = Clock::now();
+        run_translation({u"es"_s, batch.files, batch.dir.filePath(u"out"_s)}, translator, dialogs);
+        if (dialogs.last_title != "Success"_L1) qFatal("the run did not succeed");
+        return seconds_since(start);
+    };
+    // The pipelines start on a batch of their own, so the first press is not charged for them.
+    press(SmallFiles(1), client);
+    EchoClient echo;
+    std::vector<double> first;
+    std::vector<double> second;
+    std::vector<double> files_only;
+    std::vector<double> ratios;
+    for (unsigned round = 0; round < 3; ++round) {
+        const SmallFiles batch(round + 2);  // texts the client has not seen
+        first.push_back(press(batch, client));
+        second.push_back(press(batch, client));
+        files_only.push_back(press(batch, echo));
+        ratios.push_back(second.back() / first.back());
+    }
+    std::printf("second_press_seconds: %.3f, first press %.2f, reading and writing alone %.3f\n",
+                median(second), median(first), median(files_only));
+    std::printf("second_press_vs_reading_and_writing: %.2f (about 1)\n",
+                median(second) / median(files_only));
+    std::printf("second_press_vs_first: %.4f (<= 0.05)\n", median(ratios));
 }
 
 // A stand-in service that speaks APY's protocol and gives every text back as it came.
@@ -473,6 +519,8 @@ int main(int argc, char* argv[]) {
         embedded_large_file(QUrl(arguments[1]));
     } else if (command == "embedded-batch"_L1 && arguments.size() == 2) {
         embedded_batch(QUrl(arguments[1]));
+    } else if (command == "embedded-second-press"_L1) {
+        embedded_second_press();
     } else if (command == "embedded-memory"_L1) {
         embedded_memory_per_input_byte();
     } else if (command == "memory"_L1) {
@@ -483,7 +531,7 @@ int main(int argc, char* argv[]) {
         std::fprintf(
             stderr,
             "usage: ft-bench batch-overhead URL | large-file URL | embedded-large-file URL | "
-            "embedded-batch URL | memory | embedded-memory | "
+            "embedded-batch URL | embedded-second-press | memory | embedded-memory | "
             "startup PROGRAM EMPTY_WINDOW CAPTIONED_WINDOW | "
             "judging FOUR_PAIRS_DATA CATALOGUE_DATA BRETON_FILE\n");
         return 2;

@@ -5,7 +5,9 @@
 #include "engines/deepl.h"
 #include "engines/google.h"
 #include "engines/libretranslate.h"
+#include "remembering_client.h"
 
+#include <QCryptographicHash>
 #include <QStringList>
 #include <algorithm>
 #include <array>
@@ -89,6 +91,24 @@ std::unique_ptr<TranslationClient> create_translation_client(const ClientSetting
         "%2 %3."_s.arg(settings.engine, engine_names(), see_settings()));
 }
 
+QByteArray service_identity(const ClientSettings& settings) {
+    QStringList parts{settings.engine, settings.endpoint.toString(QUrl::FullyEncoded)};
+    if (settings.engine == "apertium"_L1 && settings.endpoint.isEmpty()) {
+        parts.append(settings.apertium.data_folder);
+    } else {
+        parts.append(QString::number(settings.web.max_piece_chars));
+        parts.append(QString::number(settings.web.section_bytes));
+    }
+    if (!settings.api_key.isEmpty()) {
+        parts.append(QString::fromLatin1(
+            QCryptographicHash::hash(settings.api_key.toUtf8(), QCryptographicHash::Sha256)
+                .toHex()));
+    }
+    return parts.join(u'\n').toUtf8();
+}
+
 std::unique_ptr<TranslationClient> create_translation_client() {
-    return create_translation_client(client_settings_from_environment());
+    const ClientSettings settings = client_settings_from_environment();
+    return std::make_unique<RememberingClient>(create_translation_client(settings),
+                                               service_identity(settings));
 }

@@ -28,5 +28,12 @@ ClientSettings client_settings_from_environment();
 // with a description of what to set, so the window still opens.
 std::unique_ptr<TranslationClient> create_translation_client(const ClientSettings& settings);
 
-// The client the settings in the environment ask for.
+// What decides the answers of the client the settings choose: the engine, its address and what
+// changes how a text is cut, Apertium's data folder where Apertium runs inside the program, and
+// the key's SHA-256 digest, since a service may answer each account by its own glossaries. Holds
+// no secret: the key itself is never part of it.
+QByteArray service_identity(const ClientSettings& settings);
+
+// The client the settings in the environment ask for, remembering its translations for the life
+// of the program (RememberingClient).
 std::unique_ptr<TranslationClient> create_translation_client();

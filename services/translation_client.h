@@ -5,6 +5,7 @@
 #include "language_table.h"
 
 #include <QString>
+#include <functional>
 
 // Translates whole texts into a target language through some machine-translation service.
 class TranslationClient {
@@ -29,6 +30,20 @@ public:
 
     // The languages a target may be given in, by lower-case code or name.
     virtual const LanguageTable& languages() const = 0;
+
+    // How far translate() has come with its text: the UTF-8 bytes of it done, of all of them.
+    using Progress = std::function<void(qint64 done_bytes, qint64 total_bytes)>;
+    // Where translate() tells, now and then while it works on a long text, how far it has come.
+    // A client that does not tell leaves the caller to count the text done when it returns.
+    void report_progress_to(Progress progress) { m_progress = std::move(progress); }
+
+protected:
+    void report_progress(qint64 done_bytes, qint64 total_bytes) const {
+        if (m_progress) m_progress(done_bytes, total_bytes);
+    }
+
+private:
+    Progress m_progress;
 };
 
 // The row of table whose code or name target_language is; throws TranslationFailure when none is.

@@ -45,6 +45,12 @@ enum class Press {
     SpaceKey,
 };
 
+// The window's buttons.
+enum class Button { Translate, SelectInputFiles, SelectOutputFolder };
+
+// When during a run a close is asked for.
+enum class When { WhileTranslating, WhileTheBoxShows };
+
 void post_mouse_click(QWidget* widget) {
     const QPointF at = QRectF(widget->rect()).center();
     const QPointF global = widget->mapToGlobal(at);
@@ -203,29 +209,47 @@ private slots:
 
     void close_asked_for_during_a_run_follows_its_box_data() {
         QTest::addColumn<Press>("close");
+        QTest::addColumn<When>("when");
         QTest::addColumn<QString>("fail_marker");
         QTest::addColumn<QString>("title");
-        QTest::newRow("none asked") << Press::Nothing << QString() << u"Success"_s;
-        QTest::newRow("sent") << Press::CloseSent << QString() << u"Success"_s;
-        QTest::newRow("posted") << Press::ClosePosted << QString() << u"Success"_s;
+        QTest::newRow("none asked")
+            << Press::Nothing << When::WhileTranslating << QString() << u"Success"_s;
+        QTest::newRow("sent") << Press::CloseSent << When::WhileTranslating << QString()
+                              << u"Success"_s;
+        QTest::newRow("posted") << Press::ClosePosted << When::WhileTranslating << QString()
+                                << u"Success"_s;
         QTest::newRow("posted and delivered")
-            << Press::ClosePostedAndDelivered << QString() << u"Success"_s;
+            << Press::ClosePostedAndDelivered << When::WhileTranslating << QString()
+            << u"Success"_s;
         QTest::newRow("sent, then a failure")
-            << Press::CloseSent << u"second"_s << u"Translation Error"_s;
+            << Press::CloseSent << When::WhileTranslating << u"second"_s << u"Translation Error"_s;
+        QTest::newRow("sent while the box shows")
+            << Press::CloseSent << When::WhileTheBoxShows << QString() << u"Success"_s;
+        // A box's own event loop delivers what is posted while it shows.
+        QTest::newRow("delivered while the box shows")
+            << Press::ClosePostedAndDelivered << When::WhileTheBoxShows << QString()
+            << u"Success"_s;
+        QTest::newRow("delivered while the error box shows")
+            << Press::ClosePostedAndDelivered << When::WhileTheBoxShows << u"second"_s
+            << u"Translation Error"_s;
     }
     void close_asked_for_during_a_run_follows_its_box() {
         QFETCH(Press, close);
+        QFETCH(When, when);
         QFETCH(QString, fail_marker);
         QFETCH(QString, title);
         QVERIFY(ready_to_translate());
         m_client->fail_marker = fail_marker;
+        const bool asked = close != Press::Nothing;
         m_client->answer = [&](const QString& text) {
-            press(std::exchange(close, Press::Nothing));
+            if (when == When::WhileTranslating) press(std::exchange(close, Press::Nothing));
             return text.toUpper();
         };
         bool open_under_the_box = false;
-        m_dialogs->while_shown = [&] { open_under_the_box = m_window->isVisible(); };
-        const bool asked = close != Press::Nothing;
+        m_dialogs->while_shown = [&] {
+            open_under_the_box = m_window->isVisible();
+            if (when == When::WhileTheBoxShows) press(close);
+        };
 
         // As in the program: pressed from the application's event loop, which a close of the
         // last window ends; a program still running shortly after the run ends with 2.
@@ -250,26 +274,42 @@ private slots:
 
     void one_run_at_a_time_data() {
         QTest::addColumn<Press>("again");
-        QTest::addColumn<bool>("on_translate");  // else on Select Input Files
-        QTest::addColumn<int>("box_open_ms");    // how long the box is read
-        QTest::newRow("translate called") << Press::TranslateCalled << true << 0;
-        QTest::newRow("clicked by the program") << Press::ClickedByProgram << true << 0;
-        QTest::newRow("click queued") << Press::ClickQueued << true << 0;
-        QTest::newRow("accessibility press") << Press::AccessibilityPress << true << 300;
-        QTest::newRow("mouse click") << Press::MouseClick << true << 0;
-        QTest::newRow("mouse click posted") << Press::MouseClickPosted << true << 0;
-        QTest::newRow("space key") << Press::SpaceKey << true << 0;
-        QTest::newRow("mouse click posted on a chooser") << Press::MouseClickPosted << false << 0;
+        QTest::addColumn<Button>("button");
+        QTest::addColumn<int>("box_open_ms");  // how long the box is read
+        QTest::newRow("translate called") << Press::TranslateCalled << Button::Translate << 0;
+        QTest::newRow("clicked by the program")
+            << Press::ClickedByProgram << Button::Translate << 0;
+        QTest::newRow("click queued") << Press::ClickQueued << Button::Translate << 0;
+        QTest::newRow("accessibility press")
+            << Press::AccessibilityPress << Button::Translate << 300;
+        QTest::newRow("mouse click") << Press::MouseClick << Button::Translate << 0;
+        QTest::newRow("mouse click posted") << Press::MouseClickPosted << Button::Translate << 0;
+        QTest::newRow("space key") << Press::SpaceKey << Button::Translate << 0;
+        QTest::newRow("mouse click posted on a chooser")
+            << Press::MouseClickPosted << Button::SelectInputFiles << 0;
+        // What reaches the button past the window's input, as an assistive tool's press does.
+        QTest::newRow("accessibility press on Select Input Files")
+            << Press::AccessibilityPress << Button::SelectInputFiles << 300;
+        QTest::newRow("accessibility press on Select Output Folder")
+            << Press::AccessibilityPress << Button::SelectOutputFolder << 300;
+        QTest::newRow("Select Input Files clicked by the program")
+            << Press::ClickedByProgram << Button::SelectInputFiles << 0;
+        QTest::newRow("Select Output Folder click queued")
+            << Press::ClickQueued << Button::SelectOutputFolder << 0;
     }
     void one_run_at_a_time() {
         QFETCH(Press, again);
-        QFETCH(bool, on_translate);
+        QFETCH(Button, button);
         QFETCH(int, box_open_ms);
         QVERIFY(ready_to_translate());
         const QStringList chosen = m_app->input_files;
+        const QString chosen_folder = m_app->output_folder;
         m_dialogs->next_input_files = {u"/elsewhere/other.txt"_s};
-        QWidget* target = on_translate ? static_cast<QWidget*>(m_app->translate_button)
-                                       : m_app->select_input_button;
+        m_dialogs->next_output_folder = u"/elsewhere"_s;
+        m_dialogs->choosers_opened = 0;
+        QWidget* target = button == Button::Translate          ? m_app->translate_button
+                          : button == Button::SelectInputFiles ? m_app->select_input_button
+                                                               : m_app->select_output_button;
         bool pressed = false;
         m_client->answer = [&](const QString& text) {
             if (!std::exchange(pressed, true)) press(again, target);
@@ -283,19 +323,29 @@ private slots:
 
         QTest::mouseClick(m_app->translate_button, Qt::LeftButton);
         QTest::qWait(300);  // for anything the press left waiting
+        QVERIFY(pressed);
         QCOMPARE(m_dialogs->boxes.size(), 1);
         QCOMPARE(m_client->calls.size(), 2);
+        QCOMPARE(m_dialogs->choosers_opened, 0);
         QCOMPARE(m_app->input_files, chosen);
+        QCOMPARE(m_app->output_folder, chosen_folder);
 
         // The same press outside a run does what it does.
         m_dialogs->while_shown = [] {};
         press(again, target);
-        if (on_translate) {
-            QTRY_COMPARE(m_dialogs->boxes.size(), 2);
-            QCOMPARE(m_client->calls.size(), 4);
-        } else {
-            QTRY_COMPARE(m_app->input_files, m_dialogs->next_input_files);
+        switch (button) {
+            case Button::Translate:
+                QTRY_COMPARE(m_dialogs->boxes.size(), 2);
+                QCOMPARE(m_client->calls.size(), 4);
+                break;
+            case Button::SelectInputFiles:
+                QTRY_COMPARE(m_app->input_files, m_dialogs->next_input_files);
+                break;
+            case Button::SelectOutputFolder:
+                QTRY_COMPARE(m_app->output_folder, m_dialogs->next_output_folder);
+                break;
         }
+        QCOMPARE(m_dialogs->choosers_opened, button == Button::Translate ? 0 : 1);
     }
 
     // The toolkit's own choosers and boxes, driven as a user would.

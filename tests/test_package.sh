@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks a Debian package made by scripts/package: its files are where the desktop looks for
-# them, the desktop entry and metainfo pass their validators and agree on one id, and it depends
-# on the package of every library the program links.
+# them, the desktop entry and metainfo pass their validators and agree on one id, it depends on
+# the package of every library the program and its plugin link, and the program itself does not
+# link QtDBus, which only its task-bar plugin loads, at the first run.
 # Usage: tests/test_package.sh FILE.deb
 set -euo pipefail
 deb=$1
@@ -19,15 +20,18 @@ names() { tr ',|' '\n\n' | sed -E 's/\(.*\)//; s/:.*//; s/^ +//; s/ +$//' | grep
 [[ $(field Package) == file-translator ]] || fail "package name is '$(field Package)'"
 depends=$(field Depends | names)
 recommends=$(field Recommends | names)
-for package in libqt6widgets6 libqt6network6 libqt6gui6 libqt6core6 libicu72 libcld2-0 apertium; do
+for package in libqt6widgets6 libqt6network6 libqt6gui6 libqt6core6 libqt6dbus6 libxcb1 libicu72 \
+    libcld2-0 apertium; do
     grep -qx "$package" <<<"$depends" || fail "Depends lacks $package: $(field Depends)"
 done
 for package in apertium-eng-spa apertium-eng-cat apertium-spa-cat apertium-fr-es; do
     grep -qx "$package" <<<"$recommends" || fail "Recommends lacks $package: $(field Recommends)"
 done
 
+plugin=usr/lib/file-translator/launcher-entry.so
 expected=(
     ./usr/bin/file-translator
+    "./$plugin"
     "./usr/share/applications/$id.desktop"
     "./usr/share/icons/hicolor/scalable/apps/$id.svg"
     "./usr/share/metainfo/$id.metainfo.xml"
@@ -39,7 +43,8 @@ root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 dpkg-deb -x "$deb" "$root"
 
-# Every library the program links must come from a package it depends on.
+# Every library the program and its plugin link must come from a package it depends on.
+needed() { readelf -d "$1" | sed -nE 's/.*\(NEEDED\).*\[(.*)\]/\1/p'; }
 while read -r library; do
     path=$(ldconfig -p | awk -v lib="$library" '$1 == lib && /x86-64|64bit/ && !found { print $NF; found = 1 }')
     [[ -n $path ]] || path=$(ldconfig -p | awk -v lib="$library" '$1 == lib && !found { print $NF; found = 1 }')
@@ -52,7 +57,14 @@ while read -r library; do
     done
     [[ -n $owner ]] || { fail "no package owns $library"; continue; }
     grep -qx "$owner" <<<"$depends" || fail "links $library from $owner, which Depends lacks"
-done < <(readelf -d "$root/usr/bin/file-translator" | sed -nE 's/.*\(NEEDED\).*\[(.*)\]/\1/p')
+done < <(needed "$root/usr/bin/file-translator"; needed "$root/$plugin")
+
+# Start-up does not pay for D-Bus: only the plugin links it, and it is a Qt plugin of the
+# program's own interface, which the program loads from beside itself.
+grep -q '^libQt6DBus' <<<"$(needed "$root/usr/bin/file-translator")" && fail "the program links QtDBus"
+grep -q '^libQt6DBus' <<<"$(needed "$root/$plugin")" || fail "the task-bar plugin does not link QtDBus"
+grep -aq 'io.github.filetranslator.FileTranslator.TaskbarProgressPlugin/1' "$root/$plugin" ||
+    fail "the task-bar plugin does not declare the program's plugin interface"
 
 desktop=$root/usr/share/applications/$id.desktop
 metainfo=$root/usr/share/metainfo/$id.metainfo.xml

@@ -29,6 +29,7 @@ struct ApertiumDispatcher::Run {
     ApertiumTextRun text;
     int pipelines;
     QEventLoop* waiting = nullptr;
+    const Progress* progress = nullptr;  // of whoever waits
 };
 
 ApertiumDispatcher::ApertiumDispatcher(const EmbeddedApertiumSettings& settings)
@@ -49,15 +50,18 @@ ApertiumDispatcher::RunId ApertiumDispatcher::start(QByteArray utf8,
     return id;
 }
 
-QString ApertiumDispatcher::wait(RunId run) {
+QString ApertiumDispatcher::wait(RunId run, const Progress& progress) {
     const auto found = m_runs.find(run);
     Q_ASSERT(found != m_runs.end());
     Run& waited = *found->second;
+    if (progress) progress(waited.text.bytes_done(), waited.text.bytes_total());
     if (!waited.text.finished()) {
         QEventLoop loop;
         waited.waiting = &loop;
+        waited.progress = progress ? &progress : nullptr;
         loop.exec(QEventLoop::ExcludeUserInputEvents);
         waited.waiting = nullptr;
+        waited.progress = nullptr;
     }
     if (!waited.text.finished()) {
         drop(run);
@@ -148,14 +152,15 @@ void ApertiumDispatcher::take(ApertiumPipeline* pipeline, const QByteArray& stre
     tickets.pop_front();
     if (tickets.empty()) m_tickets.erase(pipeline);
     if (const auto run = m_runs.find(ticket.run); run != m_runs.end()) {
-        const bool sound = run->second->text.take(ticket.section, stream);
-        finish_if_done(*run->second);
+        Run& taken = *run->second;
+        const bool sound = taken.text.take(ticket.section, stream);
+        if (taken.progress) (*taken.progress)(taken.text.bytes_done(), taken.text.bytes_total());
+        finish_if_done(taken);
         // What it gives for the texts after this one cannot be trusted either.
         if (!sound) {
-            return fail(
-                pipeline,
-                u"The %1 pipeline went wrong on a text before this one; "
-                "translate it again."_s.arg(run->second->text.mode_of(ticket.section).name));
+            return fail(pipeline,
+                        u"The %1 pipeline went wrong on a text before this one; "
+                        "translate it again."_s.arg(taken.text.mode_of(ticket.section).name));
         }
     }
     dispatch();

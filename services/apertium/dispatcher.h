@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -36,10 +37,14 @@ public:
     RunId start(QByteArray utf8, const std::vector<qsizetype>& section_ends,
                 const std::vector<apertium::Mode>& route, int pipelines);
 
+    // How far a run has come: the UTF-8 bytes of its text done, of all of them.
+    using Progress = std::function<void(qint64 done_bytes, qint64 total_bytes)>;
+
     // Waits for a run to end, with the event loop running but taking no input, and gives its
-    // translation. Throws TranslationFailure when it failed, or when the event loop is ended
-    // from outside (the program is quitting).
-    QString wait(RunId run);
+    // translation; progress, when given, hears how far it is as its sections come through.
+    // Throws TranslationFailure when it failed, or when the event loop is ended from outside
+    // (the program is quitting).
+    QString wait(RunId run, const Progress& progress = {});
 
     // Forgets a run that nobody will wait for; what its sections give is thrown away.
     void drop(RunId run);

@@ -75,6 +75,7 @@ bool ApertiumTextRun::take(size_t index, const QByteArray& stream) {
         return false;
     }
     ++section.step;
+    m_step_bytes_done += section.end - section.begin;
     if (!last) {
         section.has_words = has_words(*text);
         section.stream = apertium::deformat_text(text->toUtf8());

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <algorithm>
 #include <deque>
 #include <optional>
 #include <vector>
@@ -31,6 +32,12 @@ public:
     void fail(const QString& description);
 
     bool finished() const { return m_failure || m_joined == m_sections.size(); }
+    // How much of the text has come through, as its UTF-8 bytes: each section counts as it
+    // comes out of each pair of the route.
+    qint64 bytes_done() const {
+        return m_step_bytes_done / std::max<qsizetype>(1, std::ssize(m_route));
+    }
+    qint64 bytes_total() const { return m_utf8.size(); }
     // The translation with the input's layout; throws TranslationFailure when the run failed.
     QString take_translation();
 
@@ -51,6 +58,7 @@ private:
     std::vector<Section> m_sections;
     std::deque<size_t> m_ready;  // sections waiting for a pipeline
     QString m_translation;
-    size_t m_joined = 0;  // sections whose translation is in m_translation
+    size_t m_joined = 0;           // sections whose translation is in m_translation
+    qint64 m_step_bytes_done = 0;  // sections' bytes, once for each pair they came out of
     std::optional<TranslationFailure> m_failure;
 };

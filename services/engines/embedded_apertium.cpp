@@ -79,7 +79,9 @@ void EmbeddedApertiumClient::forget_ahead() {
 }
 
 QString EmbeddedApertiumClient::finish(Outcome outcome) {
-    if (const RunId* run = std::get_if<RunId>(&outcome)) return m_dispatcher->wait(*run);
+    if (const RunId* run = std::get_if<RunId>(&outcome))
+        return m_dispatcher->wait(*run,
+                                  [this](qint64 done, qint64 all) { report_progress(done, all); });
     if (const auto* failure = std::get_if<TranslationFailure>(&outcome)) throw *failure;
     return std::get<QString>(std::move(outcome));
 }

@@ -79,7 +79,8 @@ std::optional<milliseconds> retry_after(const QByteArray& value) {
 HttpExchange::HttpExchange(Settings settings) : m_settings(std::move(settings)) {}
 
 std::vector<HttpExchange::Reply> HttpExchange::send(
-    const std::vector<Request>& requests, const std::function<void(const Reply&)>& accept) {
+    const std::vector<Request>& requests, const std::function<void(const Reply&)>& accept,
+    const std::function<void(size_t request)>& answered) {
     Q_ASSERT(!m_loop);  // one send at a time
     // Made at the first request, not at start-up, where every millisecond shows.
     if (!m_network) {
@@ -91,6 +92,7 @@ std::vector<HttpExchange::Reply> HttpExchange::send(
     m_loop = &loop;
     m_requests = &requests;
     m_accept = accept;
+    m_answered = answered;
     m_queue.clear();
     for (size_t i = 0; i < requests.size(); ++i) m_queue.enqueue(i);
     m_replies.assign(requests.size(), Reply{});
@@ -101,6 +103,7 @@ std::vector<HttpExchange::Reply> HttpExchange::send(
         m_loop = nullptr;
         m_requests = nullptr;
         m_accept = nullptr;
+        m_answered = nullptr;
         m_replies.clear();
     });
 
@@ -187,6 +190,7 @@ void HttpExchange::take_reply(QNetworkReply* reply) {
         try {
             m_accept(answer);
             m_replies[request.index] = std::move(answer);
+            if (m_answered) m_answered(request.index);
         } catch (const TranslationFailure& refused) {
             m_failure = refused;
         }

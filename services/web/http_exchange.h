@@ -63,9 +63,11 @@ public:
 
     // Sends every request and returns the replies in request order. accept sees each final
     // reply as it arrives and throws TranslationFailure to end the whole exchange; network
-    // failures, time-outs and oversized replies end it with a TranslationFailure too.
+    // failures, time-outs and oversized replies end it with a TranslationFailure too. answered,
+    // when given, hears the index of each request whose reply accept took.
     std::vector<Reply> send(const std::vector<Request>& requests,
-                            const std::function<void(const Reply&)>& accept);
+                            const std::function<void(const Reply&)>& accept,
+                            const std::function<void(size_t request)>& answered = {});
 
 private slots:
     void start_next();
@@ -94,6 +96,7 @@ private:
     // The state of the send under way, set afresh by each one.
     const std::vector<Request>* m_requests = nullptr;
     std::function<void(const Reply&)> m_accept;
+    std::function<void(size_t)> m_answered;
     QEventLoop* m_loop = nullptr;
     QQueue<size_t> m_queue;  // requests waiting to go, by index
     QHash<QNetworkReply*, InFlight> m_in_flight;

@@ -37,17 +37,24 @@ QString PiecewiseClient::translate_text(QString text, const QString& target_lang
     const QByteArray utf8 = std::exchange(text, QString()).toUtf8();
     QString translation;
     translation.reserve(utf8.size());
+    const qint64 total = utf8.size();
+    report_progress(0, total);
     for (qsizetype start = 0; start < utf8.size();) {
         const qsizetype end = TextLayout::section_end(utf8, start, m_settings.section_bytes);
+        const auto section_done = [&](double share) {
+            report_progress(start + qRound64(share * static_cast<double>(end - start)), total);
+        };
         translation += translate_section(
             decode_utf8_strictly(utf8.sliced(start, end - start)).value_or(QString()),
-            *service_target);
+            *service_target, section_done);
         start = end;
+        report_progress(start, total);
     }
     return translation;
 }
 
-QString PiecewiseClient::translate_section(const QString& section, const QString& target) {
+QString PiecewiseClient::translate_section(const QString& section, const QString& target,
+                                           const std::function<void(double)>& done) {
     const WebService::Limits limits = m_service->limits();
     const qsizetype max_piece_chars =
         std::max<qsizetype>(1, std::min(m_settings.max_piece_chars, limits.max_piece_chars));
@@ -68,6 +75,15 @@ QString PiecewiseClient::translate_section(const QString& section, const QString
         runs.push_back({next, size});
         next += size;
     }
+    // The pieces count as done as their answers come in; the few asked for again in halves
+    // take no more of the bar.
+    bool first_round = true;
+    qsizetype answered_chars = 0;
+    const auto answered = [&](qsizetype chars) {
+        answered_chars += chars;
+        done(std::min(1.0, static_cast<double>(answered_chars) /
+                               static_cast<double>(std::max<qsizetype>(1, section.size()))));
+    };
     while (!runs.empty()) {
         QStringList texts;
         texts.reserve(static_cast<qsizetype>(runs.size()));
@@ -79,7 +95,9 @@ QString PiecewiseClient::translate_section(const QString& section, const QString
             }
             texts.append(text);
         }
-        QStringList translated = translate_texts(target, texts);
+        QStringList translated = translate_texts(
+            target, texts,
+            std::exchange(first_round, false) ? std::function<void(qsizetype)>(answered) : nullptr);
         texts.clear();
         std::vector<Run> again;
         for (size_t i = 0; i < runs.size(); ++i) {
@@ -101,16 +119,20 @@ QString PiecewiseClient::translate_section(const QString& section, const QString
 }
 
 // Sends the texts in as few requests as the service's limits allow; one translation per text.
-QStringList PiecewiseClient::translate_texts(const QString& target, const QStringList& texts) {
+QStringList PiecewiseClient::translate_texts(const QString& target, const QStringList& texts,
+                                             const std::function<void(qsizetype)>& on_answer) {
     const WebService::Limits limits = m_service->limits();
     std::vector<HttpExchange::Request> requests;
     std::vector<QStringList> batches;
+    std::vector<qsizetype> batch_chars;
     QStringList batch;
     qsizetype batch_bytes = 0;
+    qsizetype chars = 0;
     const auto close_batch = [&] {
         if (batch.isEmpty()) return;
         requests.push_back(m_service->translation_request(target, batch));
         batches.push_back(std::exchange(batch, QStringList()));
+        batch_chars.push_back(std::exchange(chars, 0));
         batch_bytes = 0;
     };
     for (const QString& text : texts) {
@@ -121,11 +143,15 @@ QStringList PiecewiseClient::translate_texts(const QString& target, const QStrin
         }
         batch.append(text);
         batch_bytes += bytes;
+        chars += text.size();
     }
     close_batch();
 
     const std::vector<HttpExchange::Reply> replies = m_http.send(
-        requests, [this](const HttpExchange::Reply& reply) { m_service->throw_if_error(reply); });
+        requests, [this](const HttpExchange::Reply& reply) { m_service->throw_if_error(reply); },
+        [&](size_t request) {
+            if (on_answer) on_answer(batch_chars[request]);
+        });
     QStringList translations;
     translations.reserve(texts.size());
     for (size_t i = 0; i < replies.size(); ++i) {

@@ -5,6 +5,7 @@
 #include "web/http_exchange.h"
 #include "web/web_service.h"
 
+#include <functional>
 #include <memory>
 
 // How PiecewiseClient cuts a text and talks to the service.
@@ -31,8 +32,12 @@ public:
 
 private:
     QString translate_text(QString text, const QString& target_language);
-    QString translate_section(const QString& section, const QString& target);
-    QStringList translate_texts(const QString& target, const QStringList& texts);
+    // done hears the share of the section's characters done so far, from 0 to 1.
+    QString translate_section(const QString& section, const QString& target,
+                              const std::function<void(double)>& done);
+    // on_answer hears how many characters of the texts each request carried, as it is answered.
+    QStringList translate_texts(const QString& target, const QStringList& texts,
+                                const std::function<void(qsizetype)>& on_answer = {});
 
     std::unique_ptr<WebService> m_service;
     PiecewiseSettings m_settings;

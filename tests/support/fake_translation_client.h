@@ -7,7 +7,8 @@
 #include <functional>
 
 // A client that records every call (the hints ahead too) and answers with a function of the text
-// (upper case by default), or fails for texts holding fail_marker.
+// (upper case by default), or fails for texts holding fail_marker. With progress_steps, it tells
+// its progress through each text in that many even steps, as a client working on a long one does.
 class FakeTranslationClient final : public TranslationClient {
 public:
     struct Call {
@@ -17,6 +18,11 @@ public:
 
     QString translate(QString text, const QString& target_language) override {
         calls.append({text, target_language});
+        const qint64 bytes = text.toUtf8().size();
+        for (int step = 1; step < progress_steps; ++step) {
+            report_progress(bytes * step / progress_steps, bytes);
+            while_in_progress();
+        }
         if (!fail_marker.isEmpty() && text.contains(fail_marker)) throw TranslationFailure(failure);
         return answer(text);
     }
@@ -34,4 +40,6 @@ public:
     };
     QString fail_marker;
     QString failure = QStringLiteral("The service is down for maintenance.");
+    int progress_steps = 0;
+    std::function<void()> while_in_progress = [] {};  // after each step told
 };

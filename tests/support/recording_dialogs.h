@@ -16,8 +16,14 @@ public:
         bool operator==(const Box&) const = default;
     };
 
-    QStringList choose_input_files() override { return next_input_files; }
-    QString choose_output_folder() override { return next_output_folder; }
+    QStringList choose_input_files() override {
+        ++choosers_opened;
+        return next_input_files;
+    }
+    QString choose_output_folder() override {
+        ++choosers_opened;
+        return next_output_folder;
+    }
     void show_error(const QString& title, const QString& text) override {
         show({Box::Error, title, text});
     }
@@ -28,6 +34,7 @@ public:
     QStringList next_input_files;
     QString next_output_folder;
     QList<Box> boxes;
+    int choosers_opened = 0;
     // Called while a box is shown, as if the user were looking at it.
     std::function<void()> while_shown = [] {};
 
