@@ -10,6 +10,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// Whether the file at path is one that holds exactly bytes.
+bool holds(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    // Compare sizes first: a stat, so an output that differs costs no read.
+    if (file.size() != bytes.size() || !file.open(QIODevice::ReadOnly)) return false;
+    return file.readAll() == bytes && file.error() == QFileDevice::NoError;
+}
+
 [[noreturn]] void fail(const QString& action, const QString& path, const QString& reason) {
     throw FileError(u"Could not %1 “%2”: %3"_s.arg(action, QDir::toNativeSeparators(path), reason));
 }
@@ -45,6 +53,9 @@ void write_text_file(const QString& path, const QString& text) {
              u"the translated text holds a character that cannot be written as UTF-8."_s);
     }
     const QByteArray bytes = with_platform_line_ends(text).toUtf8();
+    // An output that holds these bytes already is left as it is: replacing a file safely waits
+    // for the disk, which a batch translated again would pay for each of its files.
+    if (holds(path, bytes)) return;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) fail(u"write"_s, path, file.errorString() + u'.');
     if (file.write(bytes) != bytes.size() || !file.commit()) {

@@ -20,7 +20,8 @@ QString read_text_file(const QString& path);
 
 // Creates or replaces a file with text in UTF-8 without a byte-order mark, each LF written as
 // the platform's line end. The file is replaced only once all of it is written, so a failure
-// leaves an existing file as it was. Throws FileError.
+// leaves an existing file as it was; a file that holds these bytes already is not touched.
+// Throws FileError.
 void write_text_file(const QString& path, const QString& text);
 
 // The text rules the two above are made of.

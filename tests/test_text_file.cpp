@@ -2,7 +2,9 @@
 #include "file_helpers.h"
 #include "text_file.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <optional>
@@ -57,6 +59,28 @@ private slots:
         QCOMPARE(read_file(path), "\xc3\xa9t\xc3\xa9\nhiver\r"_ba);
 #endif
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{u"out.txt"_s});
+    }
+
+    // Replacing a file waits for the disk; one that holds the text already is left alone, even
+    // where it could not be replaced, and one that differs only in a byte is replaced.
+    void leaves_a_file_that_holds_the_text_as_it_is() {
+        const QString path = m_dir->filePath(u"out.txt"_s);
+        QVERIFY(write_file(path, "\xc3\xa9t\xc3\xa9"_ba));
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner));
+        const QDateTime written = QDateTime::currentDateTime().addDays(-1);
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QVERIFY(file.setFileTime(written, QFileDevice::FileModificationTime));
+        }
+        write_text_file(path, u"\u00e9t\u00e9"_s);
+        QCOMPARE(QFileInfo(path).lastModified().toSecsSinceEpoch(), written.toSecsSinceEpoch());
+
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+        for (const QString& text : {u"\u00e9t\u00e8"_s, u"\u00e9t\u00e9 "_s, u"\u00e9t"_s}) {
+            write_text_file(path, text);
+            QCOMPARE(read_file(path), text.toUtf8());
+        }
     }
 
     void text_without_utf8_form_keeps_existing_file_data() {
