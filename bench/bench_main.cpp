@@ -285,8 +285,9 @@ public:
 
 // An unchanged batch of 200 small files pressed twice, as the window does it: one client for
 // both presses, Apertium inside the program remembering its translations. The second press
-// asks no service, so it costs what reading and writing the files costs, which a press through
-// a client that answers at once measures.
+// asks no service and finds its outputs written already, so it costs reading the files; a press
+// through a client that answers at once, whose outputs all differ from the last ones, measures
+// reading them and replacing every output.
 void embedded_second_press() {
     ClientSettings settings = client_settings_from_environment();
     settings.engine = u"apertium"_s;
@@ -313,9 +314,9 @@ void embedded_second_press() {
         files_only.push_back(press(batch, echo));
         ratios.push_back(second.back() / first.back());
     }
-    std::printf("second_press_seconds: %.3f, first press %.2f, reading and writing alone %.3f\n",
+    std::printf("second_press_seconds: %.3f, first press %.2f, reading and replacing alone %.3f\n",
                 median(second), median(first), median(files_only));
-    std::printf("second_press_vs_reading_and_writing: %.2f (about 1)\n",
+    std::printf("second_press_vs_reading_and_replacing: %.2f (< 1)\n",
                 median(second) / median(files_only));
     std::printf("second_press_vs_first: %.4f (<= 0.05)\n", median(ratios));
 }
