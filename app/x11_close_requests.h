@@ -8,7 +8,9 @@
 
 // The window manager's requests on X11 to close one window (WM_DELETE_WINDOW), caught before Qt
 // handles them. Qt drops a request to close a window that a modal box blocks, so one made while
-// a run's box shows, or just before it, would otherwise be lost. Off X11 it catches nothing.
+// a run's box shows, or just before it, would otherwise be lost. Off X11 it catches nothing: Qt's
+// Wayland platform passes the compositor's request on as QWindow::close(), which reaches the
+// window under a box too.
 class X11CloseRequests final : public QAbstractNativeEventFilter {
 public:
     // Each request to close window calls asked, and goes no further while this lives.

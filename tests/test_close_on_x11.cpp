@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -102,13 +103,22 @@ public:
     void hide_progress() override {}
 };
 
-enum class Asked { Nothing, WhileTranslating, JustBeforeTheBox, WhileTheBoxShows, TheBoxToClose };
+enum class Asked {
+    Nothing,
+    WhileTranslating,
+    JustBeforeTheBox,
+    WhileTheBoxShows,
+    TheBoxToClose,
+    // As Qt's Wayland platform passes on the compositor's request: QWindow::close().
+    ThroughQtWhileTheBoxShows,
+};
 
 }  // namespace
 
 // Requests to close the window that the X11 window system makes during a run, at every moment of
 // it: the program ends once the run's box is closed. Qt itself drops a request to close a window
-// that a modal box blocks. Runs on an X display of its own (xvfb-run).
+// that a modal box blocks. Runs on an X display of its own (xvfb-run); one row asks as Qt's
+// Wayland platform does.
 class TestCloseOnX11 : public QObject {
     Q_OBJECT
 
@@ -137,6 +147,8 @@ private slots:
             << Asked::WhileTheBoxShows << QString() << u"Success"_s << true;
         QTest::newRow("while the error box shows")
             << Asked::WhileTheBoxShows << u"second"_s << u"Translation Error"_s << true;
+        QTest::newRow("through Qt while the box shows")
+            << Asked::ThroughQtWhileTheBoxShows << QString() << u"Success"_s << true;
         // A request to close the box closes the box alone.
         QTest::newRow("the box asked to close")
             << Asked::TheBoxToClose << QString() << u"Success"_s << false;
@@ -177,6 +189,7 @@ private slots:
         when_modal_shows([&](QWidget* box) {
             box_seen = qobject_cast<QMessageBox*>(box) != nullptr;
             if (asked == Asked::WhileTheBoxShows) m_window_manager.ask_to_close(window.winId());
+            if (asked == Asked::ThroughQtWhileTheBoxShows) window.windowHandle()->close();
             if (asked == Asked::TheBoxToClose) {
                 m_window_manager.ask_to_close(box->winId());
                 QTRY_VERIFY(!box->isVisible());
