@@ -3,6 +3,7 @@
 #include "apertium/txt_format.h"
 #include "client_factory.h"
 #include "file_helpers.h"
+#include "test_shards.h"
 #include "translation_outcome.h"
 
 #include <unistd.h>
@@ -567,5 +568,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestEmbeddedApertium)
+FT_TEST_GUILESS_MAIN_IN_SHARDS(TestEmbeddedApertium)
 #include "test_embedded_apertium.moc"
