@@ -107,7 +107,7 @@ std::unique_ptr<TranslationClient> embedded(EmbeddedApertiumSettings settings = 
 EmbeddedApertiumSettings in_folder(const DataFolder& data) {
     EmbeddedApertiumSettings settings;
     settings.data_folder = data.path();
-    settings.base_time_limit = std::chrono::seconds(2);
+    settings.stall_time = std::chrono::seconds(2);
     return settings;
 }
 
@@ -289,9 +289,7 @@ private slots:
                            "lt-proc '" + data.file(u"missing/epo-spa.automorf.bin"_s).toUtf8() +
                                "' | lt-proc -g '" +
                                data.file(u"missing/epo-spa.autogen.bin"_s).toUtf8() + "'\n"));
-        EmbeddedApertiumSettings settings = in_folder(data);
-        settings.base_time_limit = std::chrono::seconds(60);
-        QCOMPARE(translate_or_fail(*embedded(settings), text, target), expected);
+        QCOMPARE(translate_or_fail(*embedded(in_folder(data)), text, target), expected);
     }
 
     void a_missing_route_names_what_reaches_the_target() {
@@ -331,7 +329,7 @@ private slots:
                               << QStringList{u"eng-deu"_s, u"eng-deu.sh"_s, u"exit code 3"_s,
                                              u"the dictionary is damaged"_s};
         QTest::newRow("stalls") << "echo 'reading' >&2; exec cat >/dev/null"_ba
-                                << QStringList{u"eng-deu"_s, u"no answer within"_s, u"reading"_s};
+                                << QStringList{u"eng-deu"_s, u"stopped working"_s, u"reading"_s};
     }
     void a_broken_stage_is_named() {
         QFETCH(QByteArray, script);
