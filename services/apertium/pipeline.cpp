@@ -329,7 +329,7 @@ void ApertiumPipeline::look_at_programs() {
             const QString said = said_by_any();
             return break_down(
                 u"The %1 pipeline stopped working: a text waited %2 seconds while none of its "
-                "programs did anything%3"_s.arg(m_pair, seconds(m_watch.quiet_for(now)),
+                "programs did anything%3"_s.arg(m_pair, seconds(m_watch.stall_time()),
                                                 said.isEmpty() ? u"."_s : u"; "_s + said));
         }
         case PipelineWatch::Verdict::over_cpu: {

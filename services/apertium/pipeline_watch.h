@@ -40,6 +40,7 @@ public:
 
     bool waiting() const { return !m_bounds.empty(); }
     std::chrono::milliseconds quiet_for(Clock::time_point now) const;
+    std::chrono::milliseconds stall_time() const { return m_limits.stall_time; }
     std::chrono::milliseconds cpu_used() const { return m_cpu_used; }
     std::chrono::milliseconds cpu_bound() const;
 
