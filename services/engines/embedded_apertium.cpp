@@ -2,6 +2,7 @@
 #include "engines/embedded_apertium.h"
 
 #include "apertium/dispatcher.h"
+#include "apertium/judge.h"
 #include "apertium/readers.h"
 #include "apertium/routes.h"
 #include "apertium/sections.h"
@@ -105,8 +106,8 @@ std::vector<apertium::Mode> EmbeddedApertiumClient::route(const QString& text,
         }
         return m_readers->unknown_words(languages, sample);
     };
-    const std::vector<size_t> steps = apertium::route(pairs, text, detect_languages(text), target,
-                                                      true, service_name, unknown_words);
+    apertium::LanguageJudge judge(pairs, target, true, service_name, unknown_words);
+    const std::vector<size_t> steps = judge.route(text, detect_languages(text));
     // The next file is most likely in the same language, into the same target, and is read the
     // same way: those analysers stay, the others end.
     QStringList kept;
