@@ -322,10 +322,11 @@ std::vector<size_t> LanguageJudge::when_nobody_reads_it() const {
     const QString guess = m_ranked.value(0);
     if (m_detector_reliable && m_detector_percent >= confident_percent) {
         const Reading* reading = reading_of(guess);
+        const bool cannot_read = m_cannot_read.contains(guess);
         if (const Option* option = option_of(guess);
-            option &&
-            (detector_is_confident() || (reading && reading->known() >= a_few &&
-                                         best()->known() - reading->known() <= detector_margin)))
+            option && (reading || cannot_read) &&
+            (detector_is_confident() || cannot_read ||
+             (reading->known() >= a_few && best()->known() - reading->known() <= detector_margin)))
             return reading ? steps_of(*reading) : option->steps;
         if (!option_of(guess) && language_of(guess) != m_target_language)
             no_route(m_pairs, m_detected_name, m_target_code, m_through_another, m_service);
