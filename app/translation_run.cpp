@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <deque>
+#include <filesystem>
 #include <numeric>
 #include <optional>
 #include <vector>
@@ -38,6 +39,15 @@ ReadFile read_now(const QString& path) {
     } catch (const FileError& error) {
         return {std::nullopt, error};
     }
+}
+
+// Whether two paths name one file. Their text alone does not tell: on a disk that ignores case
+// (a USB stick, a casefold folder) "A.txt" and "a.txt" are one file, as are two hard links.
+bool same_file(const QFileInfo& a, const QFileInfo& b) {
+    if (a == b) return true;
+    if (!a.exists() || !b.exists() || a.size() != b.size()) return false;
+    std::error_code error;
+    return std::filesystem::equivalent(a.filesystemFilePath(), b.filesystemFilePath(), error);
 }
 
 // The error box that ended a batch.
@@ -84,8 +94,9 @@ std::optional<Failed> translate_files(const RunRequest& request, const QString& 
         const QFileInfo& input = info(input_infos[static_cast<size_t>(file)], inputs[file]);
         if (!input.exists()) return true;  // an earlier output may yet make it
         for (qsizetype earlier = current; earlier < file; ++earlier) {
-            if (info(output_infos[static_cast<size_t>(earlier)],
-                     output_path_for(request.output_folder, inputs[earlier])) == input)
+            if (same_file(info(output_infos[static_cast<size_t>(earlier)],
+                               output_path_for(request.output_folder, inputs[earlier])),
+                          input))
                 return true;
         }
         return false;

@@ -1,14 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "apertium/sections.h"
 #include "apertium/txt_format.h"
-#include "client_factory.h"
+#include "apertium_data_folder.h"
 #include "file_helpers.h"
 #include "translation_outcome.h"
 
 #include <unistd.h>
 #include <QDir>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
 #include <map>
@@ -16,26 +15,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-const QString installed_data = u"/usr/share/apertium"_s;
-
-QProcessEnvironment utf8_environment() {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(u"LC_ALL"_s, u"C.UTF-8"_s);
-    return environment;
-}
-
-// What Apertium's own command gives for text: the reference.
-QString apertium_command(const QString& pair, const QString& text) {
-    QProcess apertium;
-    apertium.setProcessEnvironment(utf8_environment());
-    apertium.start(u"apertium"_s, {u"-d"_s, installed_data, u"-u"_s, pair});
-    apertium.write(text.toUtf8());
-    apertium.closeWriteChannel();
-    if (!apertium.waitForFinished(300'000) || apertium.exitCode() != 0)
-        return u"<apertium failed: %1>"_s.arg(QString::fromUtf8(apertium.readAllStandardError()));
-    return QString::fromUtf8(apertium.readAllStandardOutput());
-}
 
 QString english_paragraphs(int count) {
     const QStringList sentences{
@@ -65,65 +44,6 @@ QString long_line_with_mr_smith() {
     line += u"We saw Mr. Smith there. "_s;
     while (line.size() < 2000) line += u"They eat bread and cheese every morning. "_s;
     return line + u'\n';
-}
-
-// A data folder of the test's own: copies of some installed modes and pipelines of scripts.
-class DataFolder {
-public:
-    DataFolder() { QDir(m_dir.path()).mkdir(u"modes"_s); }
-
-    QString path() const { return m_dir.path(); }
-    QString file(const QString& name) const { return m_dir.filePath(name); }
-
-    // These two return false when a file could not be made: call them inside QVERIFY.
-    [[nodiscard]] bool copy_installed(const QString& mode) {
-        const QString installed = installed_data + u"/modes/"_s + mode + u".mode"_s;
-        if (QFile::copy(installed, m_dir.filePath(u"modes/"_s + mode + u".mode"_s))) return true;
-        qWarning("Could not copy %s", qPrintable(installed));
-        return false;
-    }
-    // A pair whose pipeline is one shell script.
-    [[nodiscard]] bool add_script_pair(const QString& mode, const QByteArray& script) {
-        const QString path = m_dir.filePath(mode + u".sh"_s);
-        if (!write_file(path, "#!/bin/sh\n" + script + "\n")) return false;
-        if (!QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner)) {
-            qWarning("Could not make %s executable", qPrintable(path));
-            return false;
-        }
-        return write_file(m_dir.filePath(u"modes/"_s + mode + u".mode"_s),
-                          "'" + path.toUtf8() + "'\n");
-    }
-
-private:
-    QTemporaryDir m_dir;
-};
-
-std::unique_ptr<TranslationClient> embedded(EmbeddedApertiumSettings settings = {}) {
-    ClientSettings client;
-    client.apertium = std::move(settings);
-    return create_translation_client(client);
-}
-
-EmbeddedApertiumSettings in_folder(const DataFolder& data) {
-    EmbeddedApertiumSettings settings;
-    settings.data_folder = data.path();
-    settings.base_time_limit = std::chrono::seconds(2);
-    return settings;
-}
-
-// The processes this one started that are still there.
-QStringList children_of_this_process() {
-    QStringList children;
-    const QString parent = QString::number(getpid());
-    for (const QString& pid : QDir(u"/proc"_s).entryList(QDir::Dirs)) {
-        QFile stat(u"/proc/%1/stat"_s.arg(pid));
-        if (!stat.open(QIODevice::ReadOnly)) continue;
-        const QString fields = QString::fromUtf8(stat.readAll());
-        const QStringList after_name = fields.mid(fields.lastIndexOf(u')') + 2).split(u' ');
-        if (after_name.size() > 1 && after_name[1] == parent && after_name[0] != u"Z"_s)
-            children.append(pid);
-    }
-    return children;
 }
 
 }  // namespace
@@ -289,9 +209,7 @@ private slots:
                            "lt-proc '" + data.file(u"missing/epo-spa.automorf.bin"_s).toUtf8() +
                                "' | lt-proc -g '" +
                                data.file(u"missing/epo-spa.autogen.bin"_s).toUtf8() + "'\n"));
-        EmbeddedApertiumSettings settings = in_folder(data);
-        settings.base_time_limit = std::chrono::seconds(60);
-        QCOMPARE(translate_or_fail(*embedded(settings), text, target), expected);
+        QCOMPARE(translate_or_fail(*embedded(in_folder(data)), text, target), expected);
     }
 
     void a_missing_route_names_what_reaches_the_target() {
@@ -331,7 +249,7 @@ private slots:
                               << QStringList{u"eng-deu"_s, u"eng-deu.sh"_s, u"exit code 3"_s,
                                              u"the dictionary is damaged"_s};
         QTest::newRow("stalls") << "echo 'reading' >&2; exec cat >/dev/null"_ba
-                                << QStringList{u"eng-deu"_s, u"no answer within"_s, u"reading"_s};
+                                << QStringList{u"eng-deu"_s, u"stopped working"_s, u"reading"_s};
     }
     void a_broken_stage_is_named() {
         QFETCH(QByteArray, script);

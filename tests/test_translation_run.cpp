@@ -4,9 +4,12 @@
 #include "recording_dialogs.h"
 #include "translation_run.h"
 
+#include <unistd.h>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
+#include <cstring>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -201,6 +204,28 @@ private slots:
         QCOMPARE(m_client.calls[2].text, u"ONE"_s);
         QCOMPARE(m_dialogs.boxes.at(0).title, u"File Error"_s);  // c.txt, at its turn
         QCOMPARE(m_client.forgotten, 1);
+    }
+
+    // On a disk that ignores case, "out/A.txt" is the output "out/a.txt"; a hard link is another
+    // name for one file on any disk.
+    void a_file_written_before_its_turn_under_another_name_is_read_at_its_turn() {
+        QVERIFY(write_file(in(u"a.txt"_s), "one"_ba));
+        QVERIFY(write_file(in(u"b.txt"_s), "two"_ba));
+        QVERIFY(write_file(out(u"a.txt"_s), "stale"_ba));
+        QVERIFY(QDir(m_dir->path()).mkpath(u"elsewhere"_s));
+        const QString other_name = m_dir->filePath(u"elsewhere/A.txt"_s);
+        QVERIFY2(::link(QFile::encodeName(out(u"a.txt"_s)).constData(),
+                        QFile::encodeName(other_name).constData()) == 0,
+                 strerror(errno));
+        qsizetype told_before_first_call = -1;
+        m_client.answer = [&](const QString& text) {
+            if (told_before_first_call < 0) told_before_first_call = m_client.ahead.size();
+            return text.toUpper();
+        };
+        run(u"es"_s, {in(u"a.txt"_s), in(u"b.txt"_s), other_name});
+        QCOMPARE(m_dialogs.boxes, QList<Box>{success});
+        QCOMPARE(told_before_first_call, 2);  // not the third, which a.txt's output may change
+        QCOMPARE(m_client.calls.size(), 3);
     }
 
     void failure_in_the_inputs_folder_keeps_the_input() {

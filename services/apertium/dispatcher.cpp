@@ -83,9 +83,9 @@ ApertiumDispatcher::Pool& ApertiumDispatcher::pool_of(const apertium::Mode& mode
     const auto idle = [](const auto& pipeline) { return pipeline->pending() == 0; };
     if (!pool.stages.isEmpty() && pool.modified != modified(mode) &&
         std::all_of(pool.pipelines.begin(), pool.pipelines.end(), idle)) {
-        pool.stages.clear();
-        for (auto& pipeline : pool.pipelines) retire(std::move(pipeline));
-        pool.pipelines.clear();
+        std::vector<ApertiumPipeline*> old;
+        for (const auto& pipeline : pool.pipelines) old.push_back(pipeline.get());
+        for (ApertiumPipeline* pipeline : old) retire(pipeline, std::nullopt);
     }
     if (!pool.stages.isEmpty()) return pool;
 
@@ -102,12 +102,13 @@ ApertiumPipeline* ApertiumDispatcher::pipeline_with_room(const apertium::Mode& m
         if (!least_busy || pipeline->pending() < least_busy->pending()) least_busy = pipeline.get();
     }
     if ((!least_busy || least_busy->pending() > 0) && std::ssize(pool.pipelines) < pipelines) {
-        auto pipeline = std::make_unique<ApertiumPipeline>(mode.name, pool.stages);
+        auto pipeline =
+            std::make_unique<ApertiumPipeline>(mode.name, pool.stages, m_settings.watch_limits());
         ApertiumPipeline* started = pipeline.get();
-        connect(started, &ApertiumPipeline::translated, this,
-                [this, started](const QByteArray& stream) { take(started, stream); });
-        connect(started, &ApertiumPipeline::failed, this,
-                [this, started](const QString& description) { fail(started, description); });
+        connect(started, &ApertiumPipeline::answered, this,
+                [this, started](const QByteArray& stream) { answer(started, stream); });
+        connect(started, &ApertiumPipeline::broke_down, this,
+                [this, started](const QString& description) { retire(started, description); });
         pool.pipelines.push_back(std::move(pipeline));
         return started;
     }
@@ -134,66 +135,68 @@ void ApertiumDispatcher::dispatch() {
                     break;
                 }
                 if (!pipeline) break;
-                QByteArray stream = run->text.hand_out(*section);
-                const qsizetype bytes = stream.size();
+                const QByteArray stream = run->text.hand_out(*section);
                 m_tickets[pipeline].push_back({id, *section});
-                pipeline->submit(stream, m_settings.base_time_limit +
-                                             m_settings.time_limit_per_kib * (bytes / 1024 + 1));
+                pipeline->submit(stream);
             }
         }
     } while (m_dispatch_again);
     m_dispatching = false;
 }
 
-void ApertiumDispatcher::take(ApertiumPipeline* pipeline, const QByteArray& stream) {
+void ApertiumDispatcher::answer(ApertiumPipeline* pipeline, const QByteArray& stream) {
     std::deque<Ticket>& tickets = m_tickets[pipeline];
-    Q_ASSERT(!tickets.empty());
+    // A pipeline answers only texts it was given; one that did otherwise is not trusted.
+    if (tickets.empty()) return retire(pipeline, std::nullopt);
     const Ticket ticket = tickets.front();
     tickets.pop_front();
     if (tickets.empty()) m_tickets.erase(pipeline);
     if (const auto run = m_runs.find(ticket.run); run != m_runs.end()) {
         Run& taken = *run->second;
-        const bool sound = taken.text.take(ticket.section, stream);
+        const ApertiumTextRun::Answer verdict = taken.text.take(ticket.section, stream);
         if (taken.progress) (*taken.progress)(taken.text.bytes_done(), taken.text.bytes_total());
         finish_if_done(taken);
-        // What it gives for the texts after this one cannot be trusted either.
-        if (!sound) {
-            return fail(pipeline,
-                        u"The %1 pipeline went wrong on a text before this one; "
-                        "translate it again."_s.arg(taken.text.mode_of(ticket.section).name));
-        }
+        // The text has failed already; a pipeline that went wrong on it is not trusted with more.
+        if (verdict == ApertiumTextRun::Answer::unsound) return retire(pipeline, std::nullopt);
     }
     dispatch();
 }
 
-void ApertiumDispatcher::fail(ApertiumPipeline* pipeline, const QString& description) {
-    if (const auto held = m_tickets.find(pipeline); held != m_tickets.end()) {
-        for (const Ticket& ticket : held->second) {
-            if (const auto run = m_runs.find(ticket.run); run != m_runs.end()) {
-                run->second->text.fail(description);
-                finish_if_done(*run->second);
-            }
-        }
-        m_tickets.erase(held);
+void ApertiumDispatcher::retire(ApertiumPipeline* pipeline,
+                                const std::optional<QString>& head_fails_with) {
+    // The one way a pipeline leaves, whatever the reason: nothing more of it reaches us.
+    pipeline->shut_down();
+    std::deque<Ticket> held;
+    if (const auto found = m_tickets.find(pipeline); found != m_tickets.end()) {
+        held = std::move(found->second);
+        m_tickets.erase(found);
     }
-    // The pair's mode file is read afresh for the next pipeline: it may have been mended.
     for (auto& [name, pool] : m_pools) {
-        const auto failed = std::find_if(pool.pipelines.begin(), pool.pipelines.end(),
-                                         [&](const auto& each) { return each.get() == pipeline; });
-        if (failed == pool.pipelines.end()) continue;
+        const auto retired = std::find_if(pool.pipelines.begin(), pool.pipelines.end(),
+                                          [&](const auto& each) { return each.get() == pipeline; });
+        if (retired == pool.pipelines.end()) continue;
+        // The pair's mode file is read afresh for the next pipeline: it may have been mended.
         pool.stages.clear();
-        retire(std::move(*failed));
-        pool.pipelines.erase(failed);
+        // It may be in the middle of telling us something; it goes once that is done, or with us.
+        ApertiumPipeline* going = retired->release();
+        going->setParent(this);
+        going->deleteLater();
+        pool.pipelines.erase(retired);
         break;
     }
-    dispatch();
-}
-
-void ApertiumDispatcher::retire(std::unique_ptr<ApertiumPipeline> pipeline) {
-    // It may be in the middle of telling us something; it goes once that is done, or with us.
-    ApertiumPipeline* retired = pipeline.release();
-    retired->setParent(this);
-    retired->deleteLater();
+    // The text it was at work on fails with why; those behind it did nothing wrong, and go to a
+    // fresh pipeline, last first so that they keep their order.
+    for (auto ticket = held.rbegin(); ticket != held.rend(); ++ticket) {
+        const auto run = m_runs.find(ticket->run);
+        if (run == m_runs.end()) continue;  // dropped: nobody waits for it
+        if (head_fails_with && ticket == std::prev(held.rend())) {
+            run->second->text.fail(*head_fails_with);
+            finish_if_done(*run->second);
+        } else {
+            run->second->text.hand_back(ticket->section);
+        }
+    }
+    if (!held.empty()) dispatch();
 }
 
 void ApertiumDispatcher::finish_if_done(Run& run) {

@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class ApertiumPipeline;
@@ -64,9 +65,8 @@ private:
     Pool& pool_of(const apertium::Mode& mode);
     ApertiumPipeline* pipeline_with_room(const apertium::Mode& mode, int pipelines);
     void dispatch();
-    void take(ApertiumPipeline* pipeline, const QByteArray& stream);
-    void fail(ApertiumPipeline* pipeline, const QString& description);
-    void retire(std::unique_ptr<ApertiumPipeline> pipeline);
+    void answer(ApertiumPipeline* pipeline, const QByteArray& stream);
+    void retire(ApertiumPipeline* pipeline, const std::optional<QString>& head_fails_with);
     void finish_if_done(Run& run);
 
     EmbeddedApertiumSettings m_settings;

@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "apertium/pipeline.h"
 
+#include "apertium/frames.h"
+
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <algorithm>
+#include <optional>
 #ifdef Q_OS_UNIX
 #include <sys/wait.h>
 #include <cerrno>
@@ -29,6 +33,41 @@ QProcessEnvironment stage_environment() {
 
 QString seconds(std::chrono::milliseconds duration) {
     return QString::number((duration.count() + 999) / 1000);
+}
+
+// What a program is doing, as the kernel counts it: the processor time it has used, and
+// whether it is running or ready to run (or waiting for the disk), rather than waiting for
+// input.
+struct Activity {
+    qint64 cpu_ticks = 0;
+    bool running = false;
+};
+
+std::optional<Activity> activity_of(qint64 pid) {
+#ifdef Q_OS_LINUX
+    QFile stat(u"/proc/%1/stat"_s.arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QByteArray line = stat.readAll();
+    // The name, in brackets, may hold spaces; the fields after it are state, ppid, and so on,
+    // utime and stime the 12th and 13th.
+    const QList<QByteArray> fields = line.sliced(line.lastIndexOf(')') + 1).simplified().split(' ');
+    if (fields.size() < 13) return std::nullopt;
+    const char state = fields[0].isEmpty() ? 'S' : fields[0][0];
+    return Activity{fields[11].toLongLong() + fields[12].toLongLong(),
+                    state == 'R' || state == 'D'};
+#else
+    Q_UNUSED(pid);
+    return std::nullopt;
+#endif
+}
+
+std::chrono::milliseconds from_ticks(qint64 ticks) {
+#ifdef Q_OS_LINUX
+    static const long per_second = sysconf(_SC_CLK_TCK);
+    return std::chrono::milliseconds(ticks * 1000 / std::max(1L, per_second));
+#else
+    return std::chrono::milliseconds(ticks);
+#endif
 }
 
 bool is_installed(const QString& program) {
@@ -58,8 +97,9 @@ bool has_ended(const QProcess& process) {
 
 }  // namespace
 
-ApertiumPipeline::ApertiumPipeline(QString pair, QList<QStringList> stages)
-    : m_pair(std::move(pair)), m_commands(std::move(stages)) {
+ApertiumPipeline::ApertiumPipeline(QString pair, QList<QStringList> stages,
+                                   const PipelineWatch::Limits& limits)
+    : m_pair(std::move(pair)), m_commands(std::move(stages)), m_watch(limits) {
     for (qsizetype i = 1; i + 1 < m_commands.size(); ++i) {
         if (QFileInfo(m_commands[i].front()).fileName() == u"apertium-tagger"_s) {
             m_tagger_command = m_commands.takeAt(i);
@@ -67,30 +107,25 @@ ApertiumPipeline::ApertiumPipeline(QString pair, QList<QStringList> stages)
             break;
         }
     }
-    m_clock.setSingleShot(true);
-    connect(&m_clock, &QTimer::timeout, this, [this] {
-        QString said;
-        for (const auto& stage : m_stages) {
-            if (!stage->last_error_line.isEmpty()) said = said_by(*stage);
-        }
-        fail(u"The %1 pipeline gave no answer within %2 seconds%3"_s.arg(
-            m_pair, seconds(m_pending.front()), said.isEmpty() ? u"."_s : u"; "_s + said));
-    });
+    m_look.setInterval(limits.look_every);
+    connect(&m_look, &QTimer::timeout, this, &ApertiumPipeline::look_at_programs);
 }
 
 ApertiumPipeline::~ApertiumPipeline() {
-    stop();
+    shut_down();
 }
 
-void ApertiumPipeline::submit(const QByteArray& stream, std::chrono::milliseconds time_limit) {
+void ApertiumPipeline::submit(const QByteArray& stream) {
     Q_ASSERT(!stream.contains('\0'));
-    if (m_failed) return;
+    if (m_out_of_service) return;
     if (!m_started) start();
-    if (m_failed) return;
-    m_pending.push_back(time_limit);
-    if (m_pending.size() == 1) start_clock();
+    if (m_out_of_service) return;
+    const quint64 number = m_next_number++;
+    m_pending.push_back(number);
+    m_watch.queued(stream.size(), PipelineWatch::Clock::now());
+    if (!m_look.isActive()) m_look.start();
     QProcess& first = *m_stages.front()->process;
-    first.write(stream);
+    first.write(apertium::framed(number, stream));
     first.write("", 1);
 }
 
@@ -118,7 +153,7 @@ void ApertiumPipeline::start() {
     if (!m_tagger_command.isEmpty()) commands.append(m_tagger_command);
     for (const QStringList& command : std::as_const(commands)) {
         if (!is_installed(command.front())) {
-            fail(
+            break_down(
                 u"Could not start %1 of the %2 pipeline: it is not installed. Reinstall the "
                 "pair's package, or check that Apertium is installed."_s.arg(
                     QFileInfo(command.front()).fileName(), m_pair));
@@ -148,7 +183,7 @@ void ApertiumPipeline::start() {
             &ApertiumPipeline::read_output);
     for (const auto& stage : m_stages) {
         stage->process->start();
-        if (m_failed) return;
+        if (m_out_of_service) return;
     }
     tag_next();  // the first tagger, ready for the first text
 }
@@ -163,7 +198,7 @@ void ApertiumPipeline::read_front() {
 }
 
 void ApertiumPipeline::tag_next() {
-    if (m_failed || m_tagger_command.isEmpty()) return;
+    if (m_out_of_service || m_tagger_command.isEmpty()) return;
     if (!m_spare_tagger) {
         QProcess* process = new_process(m_tagger_command);
         m_spare_tagger = std::make_unique<Stage>(Stage{process, {}, {}});
@@ -190,7 +225,7 @@ void ApertiumPipeline::tag_next() {
 }
 
 void ApertiumPipeline::tagged() {
-    if (m_failed || !m_tagger) return;
+    if (m_out_of_service || !m_tagger) return;
     QProcess* tagger = m_tagger->process;
     if (tagger->state() != QProcess::NotRunning) return;
     read_errors(*m_tagger);
@@ -202,7 +237,7 @@ void ApertiumPipeline::tagged() {
                                 ? u"crashed"_s
                                 : u"stopped with exit code %1"_s.arg(tagger->exitCode());
         const QString said = said_by(*m_tagger);
-        return fail(u"apertium-tagger of the %1 pipeline %2%3"_s.arg(
+        return break_down(u"apertium-tagger of the %1 pipeline %2%3"_s.arg(
             m_pair, how, said.isEmpty() ? u"."_s : u"; "_s + said));
     }
     QByteArray output = tagger->readAllStandardOutput();
@@ -219,26 +254,32 @@ void ApertiumPipeline::tagged() {
 void ApertiumPipeline::read_output() {
     m_output += m_stages.back()->process->readAllStandardOutput();
     qsizetype end;
-    while (!m_failed && !m_pending.empty() && (end = m_output.indexOf('\0')) >= 0) {
+    while (!m_out_of_service && !m_pending.empty() && (end = m_output.indexOf('\0')) >= 0) {
         // A translation counts only while every program is still there to have made it.
         if (std::any_of(m_stages.begin(), m_stages.end(),
                         [](const auto& stage) { return has_ended(*stage->process); })) {
             return stage_ended();
         }
-        QByteArray translation = m_output.first(end);
+        const std::optional<QByteArray> translation =
+            apertium::unframed(m_pending.front(), QByteArrayView(m_output).first(end));
+        // Cut short, run together with the next, or the next one's: either way, it and every
+        // answer after it could belong to another text.
+        if (!translation) {
+            const QString said = said_by_any();
+            return break_down(
+                u"The %1 pipeline gave an answer that is not its text's own, so one of its "
+                "programs went wrong%2"_s.arg(m_pair, said.isEmpty() ? u"."_s : u"; "_s + said));
+        }
         m_output.remove(0, end + 1);
         m_pending.pop_front();
-        start_clock();
-        emit translated(std::move(translation));
+        m_watch.answered(PipelineWatch::Clock::now());
+        if (m_pending.empty()) m_look.stop();
+        emit answered(*translation);
     }
-    // Each text comes back with exactly one NUL. Output beyond the texts given means a program
-    // wrote NULs of its own, and every later answer would go to the wrong text.
-    if (!m_failed && m_pending.empty() && !m_output.isEmpty()) {
-        QString said;
-        for (const auto& stage : m_stages) {
-            if (said.isEmpty() && !stage->last_error_line.isEmpty()) said = said_by(*stage);
-        }
-        fail(
+    // Output with no text waiting for it means a program wrote on its own.
+    if (!m_out_of_service && m_pending.empty() && !m_output.isEmpty()) {
+        const QString said = said_by_any();
+        break_down(
             u"The %1 pipeline gave more answers than it was given texts, so one of its "
             "programs went wrong%2"_s.arg(m_pair, said.isEmpty() ? u"."_s : u"; "_s + said));
     }
@@ -257,16 +298,53 @@ void ApertiumPipeline::read_errors(Stage& stage) {
     if (stage.error_tail.size() > 4096) stage.error_tail = stage.error_tail.last(4096);
 }
 
-void ApertiumPipeline::start_clock() {
-    if (m_pending.empty()) {
-        m_clock.stop();
-    } else {
-        m_clock.start(m_pending.front());
+void ApertiumPipeline::look_at_programs() {
+    // Each program's processor time since the last look; the taggers come and go, each one
+    // counted while it is there.
+    std::chrono::milliseconds used{0};
+    bool any_running = false;
+    std::map<qint64, qint64> ticks;
+    const auto look_at = [&](const Stage* stage) {
+        if (!stage || stage->process->state() != QProcess::Running) return;
+        const qint64 pid = stage->process->processId();
+        const std::optional<Activity> activity = activity_of(pid);
+        if (!activity) return;
+        const auto before = m_cpu_ticks.find(pid);
+        used += from_ticks(
+            activity->cpu_ticks -
+            (before == m_cpu_ticks.end() ? 0 : std::min(before->second, activity->cpu_ticks)));
+        any_running = any_running || activity->running;
+        ticks[pid] = activity->cpu_ticks;
+    };
+    for (const auto& stage : m_stages) look_at(stage.get());
+    look_at(m_tagger.get());
+    look_at(m_spare_tagger.get());
+    m_cpu_ticks = std::move(ticks);
+
+    const auto now = PipelineWatch::Clock::now();
+    switch (m_watch.look(now, used, any_running)) {
+        case PipelineWatch::Verdict::working:
+            return;
+        case PipelineWatch::Verdict::stalled: {
+            const QString said = said_by_any();
+            return break_down(
+                u"The %1 pipeline stopped working: a text waited %2 seconds while none of its "
+                "programs did anything%3"_s.arg(m_pair, seconds(m_watch.stall_time()),
+                                                said.isEmpty() ? u"."_s : u"; "_s + said));
+        }
+        case PipelineWatch::Verdict::over_cpu: {
+            const QString said = said_by_any();
+            return break_down(
+                u"The %1 pipeline used %2 seconds of processor time without giving an answer, "
+                "far more than any language pair needs, so one of its programs went "
+                "wrong%3"_s.arg(m_pair, seconds(m_watch.cpu_used()),
+                                said.isEmpty() ? u"."_s : u"; "_s + said));
+        }
     }
 }
 
 void ApertiumPipeline::stage_ended() {
-    if (m_failed || m_diagnosing) return;
+    if (m_out_of_service || m_diagnosing) return;
     // When one program ends, the ones around it end too, of a broken pipe or of the end of their
     // input; a moment later it is clear which one began it.
     m_diagnosing = true;
@@ -274,10 +352,11 @@ void ApertiumPipeline::stage_ended() {
 }
 
 void ApertiumPipeline::diagnose() {
+    if (m_out_of_service) return;
     const Stage* culprit = nullptr;
     for (const auto& stage : m_stages) {
         if (stage->process->error() == QProcess::FailedToStart) {
-            fail(
+            break_down(
                 u"Could not start %1 of the %2 pipeline: %3. Reinstall the pair's package, or "
                 "check that Apertium is installed."_s.arg(
                     QFileInfo(stage->process->program()).fileName(), m_pair,
@@ -312,8 +391,8 @@ void ApertiumPipeline::diagnose() {
                             ? u"crashed"_s
                             : u"stopped with exit code %1"_s.arg(process.exitCode());
     const QString said = said_by(*culprit);
-    fail(u"%1 of the %2 pipeline %3%4"_s.arg(QFileInfo(process.program()).fileName(), m_pair, how,
-                                             said.isEmpty() ? u"."_s : u"; "_s + said));
+    break_down(u"%1 of the %2 pipeline %3%4"_s.arg(QFileInfo(process.program()).fileName(), m_pair,
+                                                   how, said.isEmpty() ? u"."_s : u"; "_s + said));
 }
 
 QString ApertiumPipeline::said_by(const Stage& stage) const {
@@ -322,15 +401,28 @@ QString ApertiumPipeline::said_by(const Stage& stage) const {
                                         QString::fromUtf8(stage.last_error_line));
 }
 
-void ApertiumPipeline::fail(const QString& description) {
-    if (m_failed) return;
-    m_failed = true;
-    stop();
-    emit failed(description);
+QString ApertiumPipeline::said_by_any() const {
+    for (const auto& stage : m_stages) {
+        if (!stage->last_error_line.isEmpty()) return said_by(*stage);
+    }
+    return {};
 }
 
-void ApertiumPipeline::stop() {
-    m_clock.stop();
+void ApertiumPipeline::break_down(const QString& description) {
+    if (m_out_of_service) return;
+    m_out_of_service = true;
+    stop_programs();
+    emit broke_down(description);
+}
+
+void ApertiumPipeline::shut_down() {
+    m_out_of_service = true;
+    stop_programs();
+    disconnect();
+}
+
+void ApertiumPipeline::stop_programs() {
+    m_look.stop();
     for (const auto& tagger : {m_tagger.get(), m_spare_tagger.get()}) {
         if (!tagger) continue;
         tagger->process->disconnect(this);
@@ -347,4 +439,9 @@ void ApertiumPipeline::stop() {
             process->waitForFinished(1000);
         }
     }
+    // What they wrote belongs to texts that will be given again, or not at all.
+    m_output.clear();
+    m_front_output.clear();
+    m_to_tag.clear();
+    m_pending.clear();
 }

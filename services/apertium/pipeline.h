@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "apertium/pipeline_watch.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
-#include <chrono>
 #include <deque>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -23,28 +25,32 @@ class ApertiumPipeline final : public QObject {
 
 public:
     // pair names the pipeline in messages ("eng-spa"); stages are the programs with their
-    // arguments, in order.
-    ApertiumPipeline(QString pair, QList<QStringList> stages);
+    // arguments, in order; limits tell when it has stopped working.
+    ApertiumPipeline(QString pair, QList<QStringList> stages, const PipelineWatch::Limits& limits);
     ~ApertiumPipeline() override;
     Q_DISABLE_COPY_MOVE(ApertiumPipeline)
 
     // Queues a text in the pipeline's stream format (it must hold no NUL). Its translation
-    // arrives through translated(), in the order the texts were queued. The first text starts
-    // the programs. time_limit is how long the pipeline may take over this text once the texts
-    // before it are through; past it the pipeline counts as stalled.
-    void submit(const QByteArray& stream, std::chrono::milliseconds time_limit);
+    // arrives through answered(), in the order the texts were queued, and only once it is
+    // proven to be that text's own. The first text starts the programs.
+    void submit(const QByteArray& stream);
 
     // Texts queued whose translation has not come out yet.
     qsizetype pending() const { return static_cast<qsizetype>(m_pending.size()); }
 
-    // After failed(): every program is stopped and the pipeline takes no more texts.
-    bool has_failed() const { return m_failed; }
+    // Once it broke down or was shut down, it takes no more texts.
+    bool out_of_service() const { return m_out_of_service; }
+
+    // Ends the pipeline for good: its programs stopped, what they wrote dropped, and its signals
+    // cut. What becomes of the texts it held is up to whoever gave them.
+    void shut_down();
 
 signals:
-    void translated(QByteArray stream);
-    // A program failed to start, ended, or the pipeline stalled; the description names the
-    // pair, the program and what it last wrote to its error stream.
-    void failed(QString description);
+    void answered(QByteArray stream);
+    // A program failed to start or ended, an answer was not its text's own, or the pipeline
+    // stopped working; its programs are stopped by then. The description names the pair, the
+    // program and what it last wrote to its error stream.
+    void broke_down(QString description);
 
 private:
     struct Stage {
@@ -60,12 +66,13 @@ private:
     void tagged();
     void read_output();
     void read_errors(Stage& stage);
-    void start_clock();
+    void look_at_programs();
     void stage_ended();
     void diagnose();
-    void fail(const QString& description);
-    void stop();
+    void break_down(const QString& description);
+    void stop_programs();
     QString said_by(const Stage& stage) const;
+    QString said_by_any() const;
 
     QString m_pair;
     QList<QStringList> m_commands;
@@ -80,10 +87,13 @@ private:
     std::deque<QByteArray> m_to_tag;
     std::unique_ptr<Stage> m_tagger;  // at work on the head of m_to_tag
     std::unique_ptr<Stage> m_spare_tagger;
-    std::deque<std::chrono::milliseconds> m_pending;  // the time limit of each queued text
+    quint64 m_next_number = 1;
+    std::deque<quint64> m_pending;  // the number each queued text is framed with
     QByteArray m_output;
-    QTimer m_clock;  // the time limit of the text at the head of the queue
+    PipelineWatch m_watch;
+    QTimer m_look;                         // at the programs, while texts wait
+    std::map<qint64, qint64> m_cpu_ticks;  // each program's processor time at the last look
     bool m_started = false;
     bool m_diagnosing = false;
-    bool m_failed = false;
+    bool m_out_of_service = false;
 };

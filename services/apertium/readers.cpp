@@ -46,7 +46,7 @@ QStringList unknown_words_in(QByteArrayView analysis) {
 
 }  // namespace apertium
 
-ApertiumReaders::ApertiumReaders(std::chrono::milliseconds time_limit) : m_time_limit(time_limit) {}
+ApertiumReaders::ApertiumReaders(const PipelineWatch::Limits& limits) : m_limits(limits) {}
 
 ApertiumReaders::~ApertiumReaders() = default;
 
@@ -56,6 +56,8 @@ std::vector<std::optional<QStringList>> ApertiumReaders::unknown_words(
     const QByteArray stream = apertium::deformat_text(QString(sample).remove(u'*').toUtf8());
     std::vector<std::optional<QStringList>> unknown(languages.size());
     std::vector<size_t> from(languages.size(), 0);  // the pair each language is read with
+    // Each language is waited for once: an analyser that answers and then fails has answered.
+    std::vector<char> awaited(languages.size(), false);
     size_t waiting = 0;
     QEventLoop loop;
     QObject call;  // the connections of this call, gone with it
@@ -64,28 +66,33 @@ std::vector<std::optional<QStringList>> ApertiumReaders::unknown_words(
         const QString& code = languages[index].code;
         ApertiumPipeline* analyser = analyser_for(languages[index], from[index]);
         if (!analyser) return;  // none of its pairs' analysers runs: the language is left out
+        awaited[index] = true;
         ++waiting;
-        connect(analyser, &ApertiumPipeline::translated, &call,
+        connect(analyser, &ApertiumPipeline::answered, &call,
                 [&, index, whole = m_held[code].whole](const QByteArray& output) {
+                    if (!awaited[index]) return;
                     unknown[index] = whole
                                          ? apertium::marked_unknown_words(
                                                apertium::reformat_text(output).value_or(QString()))
                                          : apertium::unknown_words_in(output);
+                    awaited[index] = false;
                     if (--waiting == 0) loop.quit();
                 });
         // Connected before the text goes in: a pipeline that cannot start fails right there.
-        connect(analyser, &ApertiumPipeline::failed, &call, [&, index, code, analyser] {
+        connect(analyser, &ApertiumPipeline::broke_down, &call, [&, index, code, analyser] {
             if (const auto held = m_held.find(code);
                 held != m_held.end() && held->second.analyser.get() == analyser) {
                 retire(std::move(held->second.analyser));
                 m_held.erase(held);
             }
-            ++from[index];
+            if (!awaited[index]) return;
+            awaited[index] = false;
             --waiting;
-            read(index);
+            ++from[index];
+            read(index);  // the next pair's analyser, waited for in its place
             if (waiting == 0) loop.quit();
         });
-        analyser->submit(stream, m_time_limit);
+        analyser->submit(stream);
     };
     for (size_t i = 0; i < languages.size(); ++i) read(i);
     if (waiting > 0) loop.exec(QEventLoop::ExcludeUserInputEvents);
@@ -104,7 +111,7 @@ ApertiumPipeline* ApertiumReaders::analyser_for(const Language& language, size_t
         const QDateTime modified = QFileInfo(pair.path).lastModified();
         if (const auto held = m_held.find(language.code); held != m_held.end()) {
             if (held->second.pair == pair.name && held->second.modified == modified &&
-                !held->second.analyser->has_failed() && held->second.analyser->pending() == 0)
+                !held->second.analyser->out_of_service() && held->second.analyser->pending() == 0)
                 return held->second.analyser.get();
             retire(std::move(held->second.analyser));
             m_held.erase(held);
@@ -118,8 +125,8 @@ ApertiumPipeline* ApertiumReaders::analyser_for(const Language& language, size_t
         }
         const QList<QStringList> analyser_stages = apertium::analyser_of(stages);
         const bool whole = analyser_stages.isEmpty();
-        auto analyser =
-            std::make_unique<ApertiumPipeline>(pair.name, whole ? stages : analyser_stages);
+        auto analyser = std::make_unique<ApertiumPipeline>(
+            pair.name, whole ? stages : analyser_stages, m_limits);
         ApertiumPipeline* started = analyser.get();
         m_held[language.code] = {pair.name, modified, whole, std::move(analyser)};
         return started;
@@ -139,7 +146,9 @@ void ApertiumReaders::keep_only(const QStringList& codes) {
 }
 
 void ApertiumReaders::retire(std::unique_ptr<ApertiumPipeline> analyser) {
-    // It may be in the middle of telling us something; it goes once that is done, or with us.
+    // Nothing more of it reaches us; it may be in the middle of telling us something, so it
+    // goes once that is done, or with us.
+    analyser->shut_down();
     ApertiumPipeline* retired = analyser.release();
     retired->setParent(this);
     retired->deleteLater();

@@ -2,13 +2,13 @@
 #pragma once
 
 #include "apertium/mode.h"
+#include "apertium/pipeline_watch.h"
 
 #include <QByteArrayView>
 #include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <chrono>
 #include <map>
 #include <memory>
 #include <optional>
@@ -39,7 +39,7 @@ public:
         std::vector<apertium::Mode> pairs;
     };
 
-    explicit ApertiumReaders(std::chrono::milliseconds time_limit);
+    explicit ApertiumReaders(const PipelineWatch::Limits& limits);
     ~ApertiumReaders() override;
     Q_DISABLE_COPY_MOVE(ApertiumReaders)
 
@@ -70,6 +70,6 @@ private:
     ApertiumPipeline* analyser_for(const Language& language, size_t& first);
     void retire(std::unique_ptr<ApertiumPipeline> analyser);
 
-    std::chrono::milliseconds m_time_limit;
+    PipelineWatch::Limits m_limits;
     std::map<QString, Held> m_held;  // by language
 };

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "apertium/pipeline_watch.h"
+
 #include <QString>
 #include <QThread>
 #include <algorithm>
@@ -14,10 +16,21 @@ struct EmbeddedApertiumSettings {
     // A long text streams through each pipeline and keeps about two cores busy in each, so it
     // takes fewer of them; more would only take turns on the same cores.
     int pipelines_for_long_texts = std::max(1, default_pipelines_per_pair() / 2);
-    // How long a pipeline may take over a section before it counts as stalled: far more than
-    // Apertium needs on a slow machine, with room for loading a pair's dictionaries.
-    std::chrono::milliseconds base_time_limit{std::chrono::seconds(30)};
-    std::chrono::milliseconds time_limit_per_kib{std::chrono::milliseconds(500)};
+    // A pipeline has stopped working when, while a text waits, none of its programs uses the
+    // processor or is ready to, and no answer comes, for this long: nothing Apertium does
+    // (loading dictionaries included) sits that still.
+    std::chrono::milliseconds stall_time{std::chrono::seconds(10)};
+    // The processor time a pipeline may use on a text before it counts as caught in a loop:
+    // Debian's slowest pairs use about 10 s a KiB (Nynorsk to Danish), so this leaves room
+    // three times over on the longest section, and for loading a pair's dictionaries.
+    std::chrono::milliseconds cpu_time_base{std::chrono::seconds(120)};
+    std::chrono::milliseconds cpu_time_per_kib{std::chrono::seconds(30)};
+
+    PipelineWatch::Limits watch_limits() const {
+        return {stall_time, cpu_time_base, cpu_time_per_kib,
+                std::clamp(stall_time / 10, std::chrono::milliseconds(50),
+                           std::chrono::milliseconds(1000))};
+    }
 
     // One for each core: a small text leaves cores idle in one pipeline, whose programs work
     // on it one after another. Capped, since each pipeline holds its pair's dictionaries.

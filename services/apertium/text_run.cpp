@@ -34,21 +34,24 @@ QByteArray ApertiumTextRun::hand_out(size_t section) {
     m_ready.pop_front();
     Section& handed = m_sections[section];
     if (handed.step == 0) return apertium::deformat_text(original(handed));
-    return std::exchange(handed.stream, QByteArray());
+    return handed.stream;  // kept until taken, should it have to be handed out again
+}
+
+void ApertiumTextRun::hand_back(size_t section) {
+    if (!m_failure) m_ready.push_front(section);
 }
 
 QByteArrayView ApertiumTextRun::original(const Section& section) const {
     return QByteArrayView(m_utf8).sliced(section.begin, section.end - section.begin);
 }
 
-bool ApertiumTextRun::take(size_t index, const QByteArray& stream) {
-    if (m_failure) return true;
+ApertiumTextRun::Answer ApertiumTextRun::take(size_t index, const QByteArray& stream) {
     Section& section = m_sections[index];
     const apertium::Mode& mode = m_route[section.step];
     std::optional<QString> text = apertium::reformat_text(stream);
     if (!text) {
         fail(u"The %1 pair gave a translation that is not UTF-8 text."_s.arg(mode.name));
-        return false;
+        return Answer::unsound;
     }
     const bool last = section.step + 1 == m_route.size();
     QString input;
@@ -58,7 +61,7 @@ bool ApertiumTextRun::take(size_t index, const QByteArray& stream) {
     if ((section.step == 0 ? has_words(input) : section.has_words) &&
         without_layout(*text).isEmpty()) {
         fail(u"The %1 pair gave no translation for a text with words."_s.arg(mode.name));
-        return false;
+        return Answer::unsound;
     }
     // Apertium keeps every line of a text: a translation with more or fewer was cut off or run
     // together by a program that went wrong.
@@ -72,22 +75,24 @@ bool ApertiumTextRun::take(size_t index, const QByteArray& stream) {
             "programs went wrong."_s.arg(mode.name)
                 .arg(lines(text->count(u'\n'), !text->isEmpty() && !text->endsWith(u'\n')))
                 .arg(lines(line_ends, !original_text.isEmpty() && !original_text.endsWith('\n'))));
-        return false;
+        return Answer::unsound;
     }
+    if (m_failure) return Answer::sound;  // sound, but the text has failed: nobody keeps it
     ++section.step;
     m_step_bytes_done += section.end - section.begin;
     if (!last) {
         section.has_words = has_words(*text);
         section.stream = apertium::deformat_text(text->toUtf8());
         m_ready.push_back(index);
-        return true;
+        return Answer::sound;
     }
+    section.stream.clear();
     section.translation = apertium::with_line_edges_of(input, *text);
     for (; m_joined < m_sections.size() && m_sections[m_joined].translation; ++m_joined) {
         m_translation += *m_sections[m_joined].translation;
         m_sections[m_joined].translation.reset();
     }
-    return true;
+    return Answer::sound;
 }
 
 void ApertiumTextRun::fail(const QString& description) {

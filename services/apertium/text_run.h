@@ -25,10 +25,16 @@ public:
     const apertium::Mode& mode_of(size_t section) const;
     // The section in the pair's stream format, now that it goes into a pipeline.
     QByteArray hand_out(size_t section);
+    // A section handed out whose pipeline was retired before it answered: it waits for another.
+    void hand_back(size_t section);
 
+    // Whether an answer could be the translation of its section: when not, the pipeline that
+    // gave it went wrong.
+    enum class Answer { sound, unsound };
     // What the pipeline gave for a section handed out; it goes on to the route's next pair, or
-    // is done. False when it fails the text: the pipeline that gave it went wrong.
-    bool take(size_t index, const QByteArray& stream);
+    // is done. An unsound answer fails the text. Answers are checked also once the text has
+    // failed, and then kept by nobody.
+    Answer take(size_t index, const QByteArray& stream);
     void fail(const QString& description);
 
     bool finished() const { return m_failure || m_joined == m_sections.size(); }
@@ -47,7 +53,7 @@ private:
         qsizetype end;
         size_t step = 0;         // the pair of the route it goes through next
         bool has_words = false;  // what it goes into that pair with has words
-        QByteArray stream;  // what that pair's pipeline is to take, once it goes on from the first
+        QByteArray stream;       // what that pair's pipeline takes, once it goes on from the first
         std::optional<QString> translation;
     };
 

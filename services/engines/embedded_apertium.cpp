@@ -24,7 +24,7 @@ EmbeddedApertiumClient::EmbeddedApertiumClient(EmbeddedApertiumSettings settings
     m_settings.pipelines_per_pair = std::max(1, m_settings.pipelines_per_pair);
     m_settings.pipelines_for_long_texts = std::max(1, m_settings.pipelines_for_long_texts);
     m_dispatcher = std::make_unique<ApertiumDispatcher>(m_settings);
-    m_readers = std::make_unique<ApertiumReaders>(m_settings.base_time_limit);
+    m_readers = std::make_unique<ApertiumReaders>(m_settings.watch_limits());
 }
 
 EmbeddedApertiumClient::~EmbeddedApertiumClient() = default;

@@ -1,0 +1,250 @@
+// SPDX-License-Identifier: MIT
+#include "apertium/frames.h"
+#include "apertium/pipeline_watch.h"
+#include "apertium/readers.h"
+#include "apertium/txt_format.h"
+#include "apertium_data_folder.h"
+#include "recording_dialogs.h"
+#include "translation_outcome.h"
+#include "translation_run.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+using Box = RecordingDialogs::Box;
+
+namespace {
+
+// What Apertium's own command gives for text, in the text's layout, as the program gives it.
+QString reference(const QString& text) {
+    return apertium::with_line_edges_of(text, apertium_command(u"eng-spa"_s, text));
+}
+
+// A stage that copies its input through and writes a NUL of its own before the translation of
+// "Smith", inside the text: it ends the text early, and starts another that was never given.
+const QByteArray nul_before_smith = "exec perl -0 -pe 'BEGIN { $| = 1 } s/Herrero/\\0Herrero/'";
+
+struct Look {
+    std::chrono::milliseconds at;
+    std::chrono::milliseconds cpu_used;
+    bool any_running;
+};
+
+}  // namespace
+
+Q_DECLARE_METATYPE(QList<Look>)
+Q_DECLARE_METATYPE(PipelineWatch::Verdict)
+
+// Apertium's pipelines when a program in them goes wrong, or is only slow: every answer goes to
+// its own text or to none, and only a pipeline that has stopped working counts as stalled.
+class TestApertiumPipelines : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        if (!QFile::exists(installed_data + u"/modes/eng-spa.mode"_s))
+            QFAIL("the English-Spanish pair is missing; scripts/install-deps installs it");
+    }
+
+    void an_answer_is_its_texts_own_only_between_its_own_frames_data() {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QByteArray>("expected");  // or "-" where it is not the text's own
+        const QByteArray own = apertium::framed(7, "^El/el<det>$ gato.[]");
+        QTest::newRow("its own") << own << "^El/el<det>$ gato.[]"_ba;
+        QTest::newRow("empty, its own") << apertium::framed(7, "") << ""_ba;
+        QTest::newRow("a frame's text escaped inside")
+            << apertium::framed(7, "\\[ft-text:8] \\\\\\[ft-text:7]")
+            << "\\[ft-text:8] \\\\\\[ft-text:7]"_ba;
+        QTest::newRow("cut short") << own.first(own.size() - 4) << "-"_ba;
+        QTest::newRow("the head of a text cut at a NUL")
+            << apertium::framed(7, "a").first(12) << "-"_ba;
+        QTest::newRow("another text's") << apertium::framed(8, "gato") << "-"_ba;
+        QTest::newRow("run together with the next")
+            << apertium::framed(7, "a") + apertium::framed(8, "b") << "-"_ba;
+        QTest::newRow("the next one's inside")
+            << apertium::framed(7, apertium::framed(8, "b")) << "-"_ba;
+        QTest::newRow("an unescaped frame after an escaped backslash")
+            << apertium::framed(7, "\\\\[ft-text:3]") << "-"_ba;
+        QTest::newRow("text after its last frame") << own + "[ ]"
+                                                   << "-"_ba;
+        QTest::newRow("text before its first frame") << " " + own << "-"_ba;
+    }
+    void an_answer_is_its_texts_own_only_between_its_own_frames() {
+        QFETCH(QByteArray, answer);
+        QFETCH(QByteArray, expected);
+        const std::optional<QByteArray> inside = apertium::unframed(7, answer);
+        QCOMPARE(inside.value_or("-"_ba), expected);
+    }
+
+    void slow_is_not_stalled_data() {
+        QTest::addColumn<QList<Look>>("looks");  // one text of 1 KiB waits from 0 on
+        QTest::addColumn<PipelineWatch::Verdict>("verdict");
+        QTest::addColumn<int>("texts_answered");  // at 0, before the looks
+        QTest::addColumn<int>("cpu_seconds");     // the bound: as many for the text and a KiB
+        using V = PipelineWatch::Verdict;
+        QList<Look> quiet;
+        for (int second = 1; second <= 9; ++second) quiet.append({second * 1s, 0ms, false});
+        QTest::newRow("quiet, short of the stall time") << quiet << V::working << 0 << 60;
+        quiet.append({10s, 0ms, false});
+        QTest::newRow("quiet for the stall time") << quiet << V::stalled << 0 << 60;
+        QTest::newRow("quiet, nothing waiting") << quiet << V::working << 1 << 60;
+        QList<Look> busy_machine;
+        for (int second = 1; second <= 100; ++second)
+            busy_machine.append({second * 1s, 0ms, second % 10 == 0});
+        QTest::newRow("a program ready to run, every ten seconds")
+            << busy_machine << V::working << 0 << 60;
+        QList<Look> slow;
+        for (int second = 1; second <= 75; ++second) slow.append({second * 1s, 1s, true});
+        QTest::newRow("75 s of processor time on a short text") << slow << V::working << 0 << 60;
+        QList<Look> looping;
+        for (int second = 1; second <= 4; ++second) looping.append({second * 1s, 1s, true});
+        QTest::newRow("over the processor time for the text") << looping << V::over_cpu << 0 << 1;
+        QTest::newRow("this program away for longer than the stall time")
+            << QList<Look>{{1s, 0ms, false}, {30s, 0ms, false}, {31s, 0ms, false}} << V::working
+            << 0 << 60;
+    }
+    void slow_is_not_stalled() {
+        QFETCH(QList<Look>, looks);
+        QFETCH(PipelineWatch::Verdict, verdict);
+        QFETCH(int, texts_answered);
+        QFETCH(int, cpu_seconds);
+        const std::chrono::seconds cpu(cpu_seconds);
+        PipelineWatch watch({10s, cpu, cpu, 1s});
+        const PipelineWatch::Clock::time_point start;
+        watch.queued(1000, start);
+        for (int i = 0; i < texts_answered; ++i) watch.answered(start);
+        PipelineWatch::Verdict last = PipelineWatch::Verdict::working;
+        for (const Look& look : looks) {
+            last = watch.look(start + look.at, look.cpu_used, look.any_running);
+            if (last != PipelineWatch::Verdict::working) break;
+        }
+        QCOMPARE(last, verdict);
+    }
+
+    // Debian's hbs-mkd writes NULs of its own. A NUL inside the last line of a text with no final
+    // line end once left both checks of the answer sound, and every later file got the one
+    // before it's words.
+    void a_nul_of_a_programs_own_fails_its_text_and_no_other() {
+        DataFolder data;
+        QVERIFY(data.add_eng_spa_with_stage(nul_before_smith));
+        EmbeddedApertiumSettings settings = in_folder(data);
+        settings.pipelines_per_pair = settings.pipelines_for_long_texts = 1;
+        auto client = embedded(settings);
+        QTemporaryDir files;
+        const QStringList texts{u"Mr Smith is here"_s, u"The dog runs in the park"_s,
+                                u"We eat bread"_s, u"The house is big"_s};
+        QStringList inputs;
+        for (const QString& text : texts) {
+            inputs.append(files.filePath(u"in-%1.txt"_s.arg(inputs.size() + 1)));
+            QVERIFY(write_file(inputs.back(), text.toUtf8()));
+        }
+        QVERIFY(QDir(files.path()).mkdir(u"out"_s));
+        const QString out = files.filePath(u"out"_s);
+
+        RecordingDialogs dialogs;
+        run_translation({u"es"_s, inputs, out}, *client, dialogs);
+        QCOMPARE(dialogs.boxes.size(), 1);
+        QCOMPARE(dialogs.boxes[0].title, u"Translation Error"_s);
+        QVERIFY2(dialogs.boxes[0].text.contains(u"eng-spa"_s) &&
+                     dialogs.boxes[0].text.contains(u"not its text's own"_s),
+                 qPrintable(dialogs.boxes[0].text));
+        QCOMPARE(QDir(out).entryList(QDir::Files), QStringList());
+
+        // The other files, each alone in its batch and all at once: each gets its own words.
+        run_translation({u"es"_s, inputs.mid(1), out}, *client, dialogs);
+        QCOMPARE(dialogs.boxes.last().title, u"Success"_s);
+        for (qsizetype i = 1; i < texts.size(); ++i) {
+            QCOMPARE(QString::fromUtf8(read_file(out + u"/in-%1.txt"_s.arg(i + 1))),
+                     reference(texts[i]));
+        }
+
+        // Nor does a text dropped on its way leave its tail to the next one.
+        client->translate_ahead(texts[0], u"es"_s);
+        client->forget_ahead();
+        QCOMPARE(translate_or_fail(*client, texts[1], u"es"_s), reference(texts[1]));
+    }
+
+    // An answer that is its own but fails its checks, while the next ones wait behind it: they
+    // go through a fresh pipeline, and nothing of the one retired reaches anybody.
+    void a_text_that_fails_its_checks_leaves_the_next_their_own() {
+        DataFolder data;
+        QVERIFY(data.add_eng_spa_with_stage(
+            "exec perl -0 -pe 'BEGIN { $| = 1 } s/Herrero/Herrero\\n/'"));
+        EmbeddedApertiumSettings settings = in_folder(data);
+        settings.pipelines_per_pair = settings.pipelines_for_long_texts = 1;
+        auto client = embedded(settings);
+        const QStringList texts{u"Mr Smith is here.\n"_s, u"The dog runs in the park.\n"_s,
+                                u"We eat bread.\n"_s, u"The house is big.\n"_s};
+        for (const QString& text : texts) client->translate_ahead(text, u"es"_s);
+        const QString failure = failure_of(*client, texts[0], u"es"_s);
+        QVERIFY2(failure.contains(u"eng-spa"_s) && failure.contains(u"2 lines for a text of 1"_s),
+                 qPrintable(failure));
+        for (const QString& text : texts.mid(1))
+            QCOMPARE(translate_or_fail(*client, text, u"es"_s), reference(text));
+    }
+
+    void a_slow_stage_is_given_the_time_it_needs() {
+        // Far longer than any wall-clock limit a short line could be given, as Debian's slowest
+        // pairs take on a busy machine.
+        constexpr int cpu_seconds = 75;
+        DataFolder data;
+        // Its work is in user time: a loop on times() alone would spend as much in the kernel.
+        QVERIFY(data.add_eng_spa_with_stage(
+            "exec perl -e 'until ((times)[0] >= " + QByteArray::number(cpu_seconds) +
+            ") { for (1 .. 1e6) {} } exec \"cat\"'"));
+        EmbeddedApertiumSettings settings;
+        settings.data_folder = data.path();
+        const QString text = u"The dog runs in the park.\n"_s;
+        QCOMPARE(translate_or_fail(*embedded(settings), text, u"es"_s), reference(text));
+    }
+
+    void a_stage_that_stopped_working_fails_data() {
+        QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<bool>("small_processor_bound");
+        QTest::addColumn<QStringList>("described_by");
+        QTest::newRow("sleeps for ever, the stated time")
+            << "echo 'waiting for a lock' >&2; exec sleep 100000"_ba << false
+            << QStringList{u"eng-spa"_s, u"stopped working"_s, u"10 seconds"_s,
+                           u"waiting for a lock"_s};
+        QTest::newRow("works for ever") << "exec perl -e '1 while 1'"_ba << true
+                                        << QStringList{u"eng-spa"_s, u"processor time"_s};
+    }
+    void a_stage_that_stopped_working_fails() {
+        QFETCH(QByteArray, script);
+        QFETCH(bool, small_processor_bound);
+        QFETCH(QStringList, described_by);
+        DataFolder data;
+        QVERIFY(data.add_eng_spa_with_stage(script));
+        EmbeddedApertiumSettings settings;
+        settings.data_folder = data.path();
+        if (small_processor_bound) settings.cpu_time_base = settings.cpu_time_per_kib = 1s;
+        const QString failure = failure_of(*embedded(settings), u"The dog runs.\n"_s, u"es"_s);
+        for (const QString& words : described_by)
+            QVERIFY2(failure.contains(words), qPrintable(failure));
+        QTRY_VERIFY(children_of_this_process().isEmpty());
+    }
+
+    // An analyser that answers and then fails, while another is still reading, was counted
+    // twice, and the judging went on without the other language.
+    void each_reader_is_counted_once() {
+        DataFolder data;
+        QVERIFY(data.add_script_pair(u"aaa-bbb"_s,
+                                     "exec perl -0 -ne 'BEGIN { $| = 1 } print; sleep 1; exit 3'"));
+        QVERIFY(data.add_script_pair(u"ccc-bbb"_s, "sleep 3\nexec cat"));
+        const auto mode = [&](const QString& name) {
+            return apertium::Mode{name, name.first(3), u"bbb"_s,
+                                  data.file(u"modes/"_s + name + u".mode"_s)};
+        };
+        ApertiumReaders readers(EmbeddedApertiumSettings().watch_limits());
+        const std::vector<std::optional<qsizetype>> unknown = readers.unknown_words(
+            {{u"aaa"_s, {mode(u"aaa-bbb"_s)}}, {u"ccc"_s, {mode(u"ccc-bbb"_s)}}},
+            u"Some words to read"_s);
+        QCOMPARE(unknown.size(), size_t{2});
+        QCOMPARE(unknown[0], std::optional<qsizetype>(0));
+        QCOMPARE(unknown[1], std::optional<qsizetype>(0));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestApertiumPipelines)
+#include "test_apertium_pipelines.moc"
