@@ -146,7 +146,8 @@ void ApertiumDispatcher::dispatch() {
 
 void ApertiumDispatcher::answer(ApertiumPipeline* pipeline, const QByteArray& stream) {
     std::deque<Ticket>& tickets = m_tickets[pipeline];
-    Q_ASSERT(!tickets.empty());
+    // A pipeline answers only texts it was given; one that did otherwise is not trusted.
+    if (tickets.empty()) return retire(pipeline, std::nullopt);
     const Ticket ticket = tickets.front();
     tickets.pop_front();
     if (tickets.empty()) m_tickets.erase(pipeline);

@@ -11,7 +11,7 @@ void PipelineWatch::queued(qsizetype bytes, Clock::time_point now) {
         active(now);
         m_last_look = now;
     }
-    m_bounds.push_back(m_limits.cpu_base + m_limits.cpu_per_kib * (bytes / 1024 + 1));
+    m_bounds.emplace_back(m_limits.cpu_base + m_limits.cpu_per_kib * (bytes / 1024 + 1));
 }
 
 void PipelineWatch::answered(Clock::time_point now) {
