@@ -5,6 +5,7 @@
 #include "apertium/txt_format.h"
 #include "apertium_data_folder.h"
 #include "recording_dialogs.h"
+#include "test_shards.h"
 #include "translation_outcome.h"
 #include "translation_run.h"
 
@@ -77,49 +78,19 @@ private slots:
         QCOMPARE(inside.value_or("-"_ba), expected);
     }
 
-    void slow_is_not_stalled_data() {
-        QTest::addColumn<QList<Look>>("looks");  // one text of 1 KiB waits from 0 on
-        QTest::addColumn<PipelineWatch::Verdict>("verdict");
-        QTest::addColumn<int>("texts_answered");  // at 0, before the looks
-        QTest::addColumn<int>("cpu_seconds");     // the bound: as many for the text and a KiB
-        using V = PipelineWatch::Verdict;
-        QList<Look> quiet;
-        for (int second = 1; second <= 9; ++second) quiet.append({second * 1s, 0ms, false});
-        QTest::newRow("quiet, short of the stall time") << quiet << V::working << 0 << 60;
-        quiet.append({10s, 0ms, false});
-        QTest::newRow("quiet for the stall time") << quiet << V::stalled << 0 << 60;
-        QTest::newRow("quiet, nothing waiting") << quiet << V::working << 1 << 60;
-        QList<Look> busy_machine;
-        for (int second = 1; second <= 100; ++second)
-            busy_machine.append({second * 1s, 0ms, second % 10 == 0});
-        QTest::newRow("a program ready to run, every ten seconds")
-            << busy_machine << V::working << 0 << 60;
-        QList<Look> slow;
-        for (int second = 1; second <= 75; ++second) slow.append({second * 1s, 1s, true});
-        QTest::newRow("75 s of processor time on a short text") << slow << V::working << 0 << 60;
-        QList<Look> looping;
-        for (int second = 1; second <= 4; ++second) looping.append({second * 1s, 1s, true});
-        QTest::newRow("over the processor time for the text") << looping << V::over_cpu << 0 << 1;
-        QTest::newRow("this program away for longer than the stall time")
-            << QList<Look>{{1s, 0ms, false}, {30s, 0ms, false}, {31s, 0ms, false}} << V::working
-            << 0 << 60;
-    }
-    void slow_is_not_stalled() {
-        QFETCH(QList<Look>, looks);
-        QFETCH(PipelineWatch::Verdict, verdict);
-        QFETCH(int, texts_answered);
-        QFETCH(int, cpu_seconds);
-        const std::chrono::seconds cpu(cpu_seconds);
-        PipelineWatch watch({10s, cpu, cpu, 1s});
-        const PipelineWatch::Clock::time_point start;
-        watch.queued(1000, start);
-        for (int i = 0; i < texts_answered; ++i) watch.answered(start);
-        PipelineWatch::Verdict last = PipelineWatch::Verdict::working;
-        for (const Look& look : looks) {
-            last = watch.look(start + look.at, look.cpu_used, look.any_running);
-            if (last != PipelineWatch::Verdict::working) break;
-        }
-        QCOMPARE(last, verdict);
+    void a_slow_stage_is_given_the_time_it_needs() {
+        // Far longer than any wall-clock limit a short line could be given, as Debian's slowest
+        // pairs take on a busy machine.
+        constexpr int cpu_seconds = 75;
+        DataFolder data;
+        // Its work is in user time: a loop on times() alone would spend as much in the kernel.
+        QVERIFY(data.add_eng_spa_with_stage(
+            "exec perl -e 'until ((times)[0] >= " + QByteArray::number(cpu_seconds) +
+            ") { for (1 .. 1e6) {} } exec \"cat\"'"));
+        EmbeddedApertiumSettings settings;
+        settings.data_folder = data.path();
+        const QString text = u"The dog runs in the park.\n"_s;
+        QCOMPARE(translate_or_fail(*embedded(settings), text, u"es"_s), reference(text));
     }
 
     // Debian's hbs-mkd writes NULs of its own. A NUL inside the last line of a text with no final
@@ -165,6 +136,51 @@ private slots:
         QCOMPARE(translate_or_fail(*client, texts[1], u"es"_s), reference(texts[1]));
     }
 
+    void slow_is_not_stalled_data() {
+        QTest::addColumn<QList<Look>>("looks");  // one text of 1 KiB waits from 0 on
+        QTest::addColumn<PipelineWatch::Verdict>("verdict");
+        QTest::addColumn<int>("texts_answered");  // at 0, before the looks
+        QTest::addColumn<int>("cpu_seconds");     // the bound: as many for the text and a KiB
+        using V = PipelineWatch::Verdict;
+        QList<Look> quiet;
+        for (int second = 1; second <= 9; ++second) quiet.append({second * 1s, 0ms, false});
+        QTest::newRow("quiet, short of the stall time") << quiet << V::working << 0 << 60;
+        quiet.append({10s, 0ms, false});
+        QTest::newRow("quiet for the stall time") << quiet << V::stalled << 0 << 60;
+        QTest::newRow("quiet, nothing waiting") << quiet << V::working << 1 << 60;
+        QList<Look> busy_machine;
+        for (int second = 1; second <= 100; ++second)
+            busy_machine.append({second * 1s, 0ms, second % 10 == 0});
+        QTest::newRow("a program ready to run, every ten seconds")
+            << busy_machine << V::working << 0 << 60;
+        QList<Look> slow;
+        for (int second = 1; second <= 75; ++second) slow.append({second * 1s, 1s, true});
+        QTest::newRow("75 s of processor time on a short text") << slow << V::working << 0 << 60;
+        QList<Look> looping;
+        for (int second = 1; second <= 4; ++second) looping.append({second * 1s, 1s, true});
+        QTest::newRow("over the processor time for the text") << looping << V::over_cpu << 0 << 1;
+        QTest::newRow("this program away for longer than the stall time")
+            << QList<Look>{{1s, 0ms, false}, {30s, 0ms, false}, {31s, 0ms, false}} << V::working
+            << 0 << 60;
+    }
+    void slow_is_not_stalled() {
+        QFETCH(QList<Look>, looks);
+        QFETCH(PipelineWatch::Verdict, verdict);
+        QFETCH(int, texts_answered);
+        QFETCH(int, cpu_seconds);
+        const std::chrono::seconds cpu(cpu_seconds);
+        PipelineWatch watch({10s, cpu, cpu, 1s});
+        const PipelineWatch::Clock::time_point start;
+        watch.queued(1000, start);
+        for (int i = 0; i < texts_answered; ++i) watch.answered(start);
+        PipelineWatch::Verdict last = PipelineWatch::Verdict::working;
+        for (const Look& look : looks) {
+            last = watch.look(start + look.at, look.cpu_used, look.any_running);
+            if (last != PipelineWatch::Verdict::working) break;
+        }
+        QCOMPARE(last, verdict);
+    }
+
     // An answer that is its own but fails its checks, while the next ones wait behind it: they
     // go through a fresh pipeline, and nothing of the one retired reaches anybody.
     void a_text_that_fails_its_checks_leaves_the_next_their_own() {
@@ -184,21 +200,25 @@ private slots:
             QCOMPARE(translate_or_fail(*client, text, u"es"_s), reference(text));
     }
 
-    void a_slow_stage_is_given_the_time_it_needs() {
-        // Far longer than any wall-clock limit a short line could be given, as Debian's slowest
-        // pairs take on a busy machine.
-        constexpr int cpu_seconds = 75;
+    // An analyser that answers and then fails, while another is still reading, was counted
+    // twice, and the judging went on without the other language.
+    void each_reader_is_counted_once() {
         DataFolder data;
-        // Its work is in user time: a loop on times() alone would spend as much in the kernel.
-        QVERIFY(data.add_eng_spa_with_stage(
-            "exec perl -e 'until ((times)[0] >= " + QByteArray::number(cpu_seconds) +
-            ") { for (1 .. 1e6) {} } exec \"cat\"'"));
-        EmbeddedApertiumSettings settings;
-        settings.data_folder = data.path();
-        const QString text = u"The dog runs in the park.\n"_s;
-        QCOMPARE(translate_or_fail(*embedded(settings), text, u"es"_s), reference(text));
+        QVERIFY(data.add_script_pair(u"aaa-bbb"_s,
+                                     "exec perl -0 -ne 'BEGIN { $| = 1 } print; sleep 1; exit 3'"));
+        QVERIFY(data.add_script_pair(u"ccc-bbb"_s, "sleep 3\nexec cat"));
+        const auto mode = [&](const QString& name) {
+            return apertium::Mode{name, name.first(3), u"bbb"_s,
+                                  data.file(u"modes/"_s + name + u".mode"_s)};
+        };
+        ApertiumReaders readers(EmbeddedApertiumSettings().watch_limits());
+        const std::vector<std::optional<qsizetype>> unknown = readers.unknown_words(
+            {{u"aaa"_s, {mode(u"aaa-bbb"_s)}}, {u"ccc"_s, {mode(u"ccc-bbb"_s)}}},
+            u"Some words to read"_s);
+        QCOMPARE(unknown.size(), size_t{2});
+        QCOMPARE(unknown[0], std::optional<qsizetype>(0));
+        QCOMPARE(unknown[1], std::optional<qsizetype>(0));
     }
-
     void a_stage_that_stopped_working_fails_data() {
         QTest::addColumn<QByteArray>("script");
         QTest::addColumn<bool>("small_processor_bound");
@@ -224,27 +244,7 @@ private slots:
             QVERIFY2(failure.contains(words), qPrintable(failure));
         QTRY_VERIFY(children_of_this_process().isEmpty());
     }
-
-    // An analyser that answers and then fails, while another is still reading, was counted
-    // twice, and the judging went on without the other language.
-    void each_reader_is_counted_once() {
-        DataFolder data;
-        QVERIFY(data.add_script_pair(u"aaa-bbb"_s,
-                                     "exec perl -0 -ne 'BEGIN { $| = 1 } print; sleep 1; exit 3'"));
-        QVERIFY(data.add_script_pair(u"ccc-bbb"_s, "sleep 3\nexec cat"));
-        const auto mode = [&](const QString& name) {
-            return apertium::Mode{name, name.first(3), u"bbb"_s,
-                                  data.file(u"modes/"_s + name + u".mode"_s)};
-        };
-        ApertiumReaders readers(EmbeddedApertiumSettings().watch_limits());
-        const std::vector<std::optional<qsizetype>> unknown = readers.unknown_words(
-            {{u"aaa"_s, {mode(u"aaa-bbb"_s)}}, {u"ccc"_s, {mode(u"ccc-bbb"_s)}}},
-            u"Some words to read"_s);
-        QCOMPARE(unknown.size(), size_t{2});
-        QCOMPARE(unknown[0], std::optional<qsizetype>(0));
-        QCOMPARE(unknown[1], std::optional<qsizetype>(0));
-    }
 };
 
-QTEST_GUILESS_MAIN(TestApertiumPipelines)
+FT_TEST_GUILESS_MAIN_IN_SHARDS(TestApertiumPipelines)
 #include "test_apertium_pipelines.moc"
