@@ -70,6 +70,11 @@ std::chrono::milliseconds from_ticks(qint64 ticks) {
 #endif
 }
 
+// The end of a message, with what a program last said when it said anything.
+QString sentence_end(const QString& said) {
+    return said.isEmpty() ? u"."_s : u"; "_s + said;
+}
+
 bool is_installed(const QString& program) {
     if (program.contains(u'/')) {
         const QFileInfo file(program);
@@ -237,8 +242,8 @@ void ApertiumPipeline::tagged() {
                                 ? u"crashed"_s
                                 : u"stopped with exit code %1"_s.arg(tagger->exitCode());
         const QString said = said_by(*m_tagger);
-        return break_down(u"apertium-tagger of the %1 pipeline %2%3"_s.arg(
-            m_pair, how, said.isEmpty() ? u"."_s : u"; "_s + said));
+        return break_down(
+            u"apertium-tagger of the %1 pipeline %2%3"_s.arg(m_pair, how, sentence_end(said)));
     }
     QByteArray output = tagger->readAllStandardOutput();
     if (const qsizetype end = output.indexOf('\0'); end >= 0) output.truncate(end);
@@ -268,7 +273,7 @@ void ApertiumPipeline::read_output() {
             const QString said = said_by_any();
             return break_down(
                 u"The %1 pipeline gave an answer that is not its text's own, so one of its "
-                "programs went wrong%2"_s.arg(m_pair, said.isEmpty() ? u"."_s : u"; "_s + said));
+                "programs went wrong%2"_s.arg(m_pair, sentence_end(said)));
         }
         m_output.remove(0, end + 1);
         m_pending.pop_front();
@@ -281,7 +286,7 @@ void ApertiumPipeline::read_output() {
         const QString said = said_by_any();
         break_down(
             u"The %1 pipeline gave more answers than it was given texts, so one of its "
-            "programs went wrong%2"_s.arg(m_pair, said.isEmpty() ? u"."_s : u"; "_s + said));
+            "programs went wrong%2"_s.arg(m_pair, sentence_end(said)));
     }
 }
 
@@ -330,15 +335,14 @@ void ApertiumPipeline::look_at_programs() {
             return break_down(
                 u"The %1 pipeline stopped working: a text waited %2 seconds while none of its "
                 "programs did anything%3"_s.arg(m_pair, seconds(m_watch.stall_time()),
-                                                said.isEmpty() ? u"."_s : u"; "_s + said));
+                                                sentence_end(said)));
         }
         case PipelineWatch::Verdict::over_cpu: {
             const QString said = said_by_any();
             return break_down(
                 u"The %1 pipeline used %2 seconds of processor time without giving an answer, "
                 "far more than any language pair needs, so one of its programs went "
-                "wrong%3"_s.arg(m_pair, seconds(m_watch.cpu_used()),
-                                said.isEmpty() ? u"."_s : u"; "_s + said));
+                "wrong%3"_s.arg(m_pair, seconds(m_watch.cpu_used()), sentence_end(said)));
         }
     }
 }
@@ -392,7 +396,7 @@ void ApertiumPipeline::diagnose() {
                             : u"stopped with exit code %1"_s.arg(process.exitCode());
     const QString said = said_by(*culprit);
     break_down(u"%1 of the %2 pipeline %3%4"_s.arg(QFileInfo(process.program()).fileName(), m_pair,
-                                                   how, said.isEmpty() ? u"."_s : u"; "_s + said));
+                                                   how, sentence_end(said)));
 }
 
 QString ApertiumPipeline::said_by(const Stage& stage) const {

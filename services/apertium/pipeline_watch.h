@@ -38,7 +38,6 @@ public:
     // whether any of them is running or ready to run.
     Verdict look(Clock::time_point now, std::chrono::milliseconds cpu_used, bool any_running);
 
-    bool waiting() const { return !m_bounds.empty(); }
     std::chrono::milliseconds quiet_for(Clock::time_point now) const;
     std::chrono::milliseconds stall_time() const { return m_limits.stall_time; }
     std::chrono::milliseconds cpu_used() const { return m_cpu_used; }
