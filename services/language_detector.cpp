@@ -55,11 +55,16 @@ DetectedLanguages detect_languages(const QString& text) {
     for (int i = 0; i < 3; ++i) {
         if (top[i] == CLD2::UNKNOWN_LANGUAGE || (i > 0 && percent[i] == 0)) continue;
         const QString code = QString::fromLatin1(CLD2::LanguageCode(top[i])).toLower();
-        if (!detected.codes.contains(code)) detected.codes.append(code);
+        if (!detected.codes.contains(code)) {
+            detected.codes.append(code);
+            detected.percents.append(percent[i]);
+        }
     }
     if (detected.codes.isEmpty() && best != CLD2::UNKNOWN_LANGUAGE) {
         detected.codes.append(QString::fromLatin1(CLD2::LanguageCode(best)).toLower());
+        detected.percents.append(0);
     }
     detected.reliable = reliable && !detected.codes.isEmpty();
+    detected.text_bytes = text_bytes;
     return detected;
 }

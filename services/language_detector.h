@@ -12,6 +12,10 @@ struct DetectedLanguages {
     QStringList codes;
     // Whether the detector is sure of the first one.
     bool reliable = false;
+    // The share of the text, in percent, that each of codes seems to be written in.
+    QList<int> percents;
+    // How many bytes of letters the detector weighed: a guess from a few words means little.
+    int text_bytes = 0;
 };
 
 DetectedLanguages detect_languages(const QString& text);

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "apertium/judge.h"
 #include "apertium/routes.h"
 #include "apertium_catalogue.h"
 #include "failure.h"
@@ -9,8 +10,8 @@
 
 using namespace Qt::StringLiterals;
 
-// How many words each language's reader does not know; a language left out knows none of them,
-// and -1 stands for a reader that cannot be run.
+// How many words each language's reader does not know (the sample's first ones); a language
+// left out knows none of them, and -1 stands for a reader that cannot be run.
 using UnknownBySource = QHash<QString, qsizetype>;
 
 namespace {
@@ -33,18 +34,23 @@ QString outcome(std::span<const apertium::Pair> pairs, const QString& text,
                 const UnknownBySource& unknown_by_source, QStringList* read = nullptr) {
     const Language* language = LanguageTable::standard().find(target);
     if (!language) return u"unknown target "_s + target;
-    const auto unknown_words = [&](const QStringList& languages, const QString&) {
+    const auto unknown_words = [&](const QStringList& languages, const QString& sample) {
         if (read) *read += languages;
-        std::vector<std::optional<qsizetype>> unknown;
+        const QStringList words = sample.split(
+            QRegularExpression(u"\\W+"_s, QRegularExpression::UseUnicodePropertiesOption),
+            Qt::SkipEmptyParts);
+        std::vector<std::optional<QStringList>> unknown;
         for (const QString& code : languages) {
-            const qsizetype words = unknown_by_source.value(code, 1000);
-            unknown.push_back(words < 0 ? std::nullopt : std::optional(words));
+            const qsizetype count = unknown_by_source.value(code, 1000);
+            unknown.push_back(count < 0
+                                  ? std::nullopt
+                                  : std::optional(words.first(std::min(count, words.size()))));
         }
         return unknown;
     };
     try {
-        const std::vector<size_t> steps =
-            apertium::route(pairs, text, detected, *language, true, u"Apertium"_s, unknown_words);
+        apertium::LanguageJudge judge(pairs, *language, true, u"Apertium"_s, unknown_words);
+        const std::vector<size_t> steps = judge.route(text, detected);
         if (steps.empty()) return u"already"_s;
         QStringList names;
         for (size_t step : steps) names.append(pairs[step].source + u'>' + pairs[step].target);
@@ -52,6 +58,11 @@ QString outcome(std::span<const apertium::Pair> pairs, const QString& text,
     } catch (const TranslationFailure& failure) {
         return failure.description();
     }
+}
+
+// The detector's guess on a line or two: sure or not, of most of it.
+DetectedLanguages guessed(const QStringList& codes, bool reliable) {
+    return {codes, reliable, QList<int>(codes.size(), 90), 30};
 }
 
 // As outcome, with the failure's opening words only.
@@ -101,9 +112,12 @@ private slots:
         QTest::newRow("nobody reads half of it: written as it is")
             << four_words << QStringList{u"en"_s} << false << u"en"_s
             << Unknown{{u"eng"_s, 3}, {u"spa"_s, 3}, {u"cat"_s, 3}, {u"fra"_s, 4}} << u"already"_s;
-        QTest::newRow("nobody reads half of it, not even the detector's language")
+        QTest::newRow("nobody reads half of it, the detector's sure language knows a few words")
             << four_words << QStringList{u"en"_s} << true << u"es"_s
-            << Unknown{{u"eng"_s, 3}, {u"spa"_s, 3}, {u"fra"_s, 4}} << u"already"_s;
+            << Unknown{{u"eng"_s, 3}, {u"spa"_s, 3}, {u"fra"_s, 4}} << u"eng>spa"_s;
+        QTest::newRow("nobody reads half of it, the detector's sure language knows none")
+            << four_words << QStringList{u"en"_s} << true << u"es"_s
+            << Unknown{{u"eng"_s, 4}, {u"spa"_s, 3}, {u"fra"_s, 4}} << u"already"_s;
         QTest::newRow("a language with no pair, half read by another: named")
             << four_words << QStringList{u"pt"_s} << true << u"es"_s
             << Unknown{{u"eng"_s, 4}, {u"spa"_s, 2}, {u"fra"_s, 3}}
@@ -131,7 +145,94 @@ private slots:
         QFETCH(QString, target);
         QFETCH(UnknownBySource, unknown);
         QFETCH(QString, expected);
-        QCOMPARE(route_of(text, {codes, reliable}, target, unknown), expected);
+        QCOMPARE(route_of(text, guessed(codes, reliable), target, unknown), expected);
+    }
+
+    // Each of the judge's rules, with the detector's whole say: its languages, how sure it is, of
+    // how much of the text, from how many bytes.
+    void rules_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("codes");
+        QTest::addColumn<bool>("reliable");
+        QTest::addColumn<int>("bytes");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<UnknownBySource>("unknown");
+        QTest::addColumn<QString>("expected");
+        using Unknown = UnknownBySource;
+        const QString hindi = u"यह पाठ हिंदी में लिखा गया है और इसे पढ़ा जाना चाहिए"_s;
+        const QString latin = u"uno dos tres cuatro cinco seis siete ocho nueve diez"_s;
+        const QStringList hi{u"hi"_s};
+        // No words in any language: names, numbers, placeholders.
+        QTest::newRow("only numbers and acronyms")
+            << u"%s 42 GTK GNOME 3.14"_s << QStringList{u"en"_s} << true << 120 << u"es"_s
+            << Unknown{} << u"already"_s;
+        // Words in another script neither count against the text's language nor for a Latin one.
+        QTest::newRow("Latin names in Devanagari text")
+            << hindi + u" GNOME Firefox Linux Ubuntu Debian"_s << hi << true << 30 << u"ur"_s
+            << Unknown{{u"hin"_s, 0}, {u"spa"_s, 0}, {u"eng"_s, 0}} << u"hin>urd"_s;
+        QTest::newRow("Devanagari into Urdu: Hindi, one language in two scripts")
+            << hindi << QStringList{u"ur"_s} << false << 30 << u"ur"_s << Unknown{{u"hin"_s, 2}}
+            << u"hin>urd"_s;
+        // The confident detector's language is taken though its analyser knows few words...
+        QTest::newRow("sure of Hindi, which knows a third of the words")
+            << hindi << hi << true << 200 << u"ur"_s << Unknown{{u"hin"_s, 8}} << u"hin>urd"_s;
+        QTest::newRow("sure of Hindi on a line, which knows a third of the words")
+            << hindi << hi << true << 30 << u"ur"_s << Unknown{{u"hin"_s, 8}} << u"hin>urd"_s;
+        // ...and when its analyser cannot run, so that its route tells what failed.
+        QTest::newRow("sure of English, whose analyser cannot run")
+            << latin << QStringList{u"en"_s} << true << 200 << u"es"_s
+            << Unknown{{u"eng"_s, -1}, {u"spa"_s, 9}} << u"eng>spa"_s;
+        // ...unless another language knows clearly more.
+        QTest::newRow("sure of Spanish, but Galician knows clearly more")
+            << latin << QStringList{u"es"_s} << true << 200 << u"en"_s
+            << Unknown{{u"spa"_s, 4}, {u"glg"_s, 0}} << u"glg>eng"_s;
+        QTest::newRow("sure of Spanish, Galician knows a little more")
+            << latin << QStringList{u"es"_s} << true << 200 << u"en"_s
+            << Unknown{{u"spa"_s, 1}, {u"glg"_s, 0}} << u"spa>eng"_s;
+        // Readers about as good are told apart by the detector's order; one clearly better wins.
+        QTest::newRow("a line the detector calls Spanish, that Galician knows better")
+            << latin << QStringList{u"es"_s} << true << 30 << u"en"_s
+            << Unknown{{u"spa"_s, 1}, {u"glg"_s, 0}} << u"glg>eng"_s;
+        QTest::newRow("a tie on a line: the detector's order")
+            << latin << QStringList{u"gl"_s} << false << 30 << u"en"_s
+            << Unknown{{u"spa"_s, 0}, {u"glg"_s, 0}} << u"glg>eng"_s;
+        // A language the detector does not know is not overruled by one it names with no pair.
+        QTest::newRow("Breton the detector calls Welsh")
+            << latin << QStringList{u"cy"_s} << true << 200 << u"fr"_s
+            << Unknown{{u"bre"_s, 2}, {u"spa"_s, 7}} << u"bre>fra"_s;
+        QTest::newRow("Esperanto the detector calls Finnish")
+            << latin << QStringList{u"fi"_s} << true << 30 << u"en"_s
+            << Unknown{{u"epo"_s, 0}, {u"spa"_s, 2}} << u"epo>eng"_s;
+        QTest::newRow("Esperanto that Spanish half knows")
+            << latin << QStringList{u"en"_s} << false << 30 << u"es"_s
+            << Unknown{{u"epo"_s, 0}, {u"spa"_s, 5}, {u"eng"_s, 8}} << u"epo>eng + eng>spa"_s;
+        QTest::newRow("a language with no pair that a reader knows most of: named")
+            << latin << QStringList{u"pt"_s} << true << 30 << u"es"_s
+            << Unknown{{u"glg"_s, 3}, {u"spa"_s, 4}} << u"The text looks like Portuguese"_s;
+        // Nobody knows most: the detector's sure language, else as it is.
+        QTest::newRow("nobody knows most, the detector is sure of a language with no pair")
+            << latin << QStringList{u"de"_s} << true << 30 << u"en"_s << Unknown{}
+            << u"The text looks like German"_s;
+        QTest::newRow("nobody knows most, the detector is unsure")
+            << latin << QStringList{u"de"_s} << false << 30 << u"en"_s << Unknown{} << u"already"_s;
+        QTest::newRow("placeholder Latin the detector calls English")
+            << latin << QStringList{u"en"_s} << true << 30 << u"es"_s
+            << Unknown{{u"eng"_s, 9}, {u"spa"_s, 8}} << u"already"_s;
+    }
+    void rules() {
+        QFETCH(QString, text);
+        QFETCH(QStringList, codes);
+        QFETCH(bool, reliable);
+        QFETCH(int, bytes);
+        QFETCH(QString, target);
+        QFETCH(UnknownBySource, unknown);
+        QFETCH(QString, expected);
+        const std::vector<apertium::Pair> pairs{
+            {u"eng"_s, u"spa"_s}, {u"spa"_s, u"eng"_s}, {u"glg"_s, u"eng"_s},
+            {u"glg"_s, u"spa"_s}, {u"hin"_s, u"urd"_s}, {u"urd"_s, u"hin"_s},
+            {u"epo"_s, u"eng"_s}, {u"bre"_s, u"fra"_s}, {u"spa"_s, u"fra"_s}};
+        const DetectedLanguages detected{codes, reliable, QList<int>(codes.size(), 90), bytes};
+        QCOMPARE(outcome(pairs, text, detected, target, unknown).section(u',', 0, 0), expected);
     }
 
     // The detector's languages and the target's read first; the rest only when those leave it
@@ -151,8 +252,10 @@ private slots:
                                  u"glg"_s, u"deu"_s, u"epo"_s};
         QTest::newRow("short, it knows most of them: the others read too")
             << qsizetype(4) << true << Unknown{{u"spa"_s, 1}} << first + others;
-        QTest::newRow("long, it knows most of them: nobody else reads it")
-            << qsizetype(60) << true << Unknown{{u"spa"_s, 20}} << first;
+        QTest::newRow("long, it knows most of them: the others read too")
+            << qsizetype(60) << true << Unknown{{u"spa"_s, 20}} << first + others;
+        QTest::newRow("long, it knows nearly all: nobody else reads it")
+            << qsizetype(60) << true << Unknown{{u"spa"_s, 5}} << first;
         // Four at a time: the same family as the detector's language first, then the target's,
         // then the rest; within each, Apertium's broadest languages first.
         QTest::newRow("nobody knows most: the others read, until one knows every word")
@@ -172,8 +275,8 @@ private slots:
              {u"epo"_s, u"deu"_s, u"por"_s, u"ita"_s, u"glg"_s, u"fra"_s, u"cat"_s})
             pairs.push_back({source, u"eng"_s});
         QStringList asked;
-        outcome(pairs, u"palabra "_s.repeated(words), {{u"es"_s}, reliable}, u"en"_s, unknown,
-                &asked);
+        outcome(pairs, u"palabra "_s.repeated(words), guessed({u"es"_s}, reliable), u"en"_s,
+                unknown, &asked);
         QCOMPARE(asked, read);
     }
 
@@ -195,9 +298,9 @@ private slots:
         const std::vector<apertium::Pair> pairs{
             {u"eng"_s, u"spa"_s}, {u"cat"_s, u"eng"_s}, {u"oci"_s, u"eng"_s}, {u"spa"_s, u"eng"_s}};
         QStringList asked;
-        QCOMPARE(
-            outcome(pairs, u"paraula "_s.repeated(60), {{u"ca"_s}, true}, u"en"_s, unknown, &asked),
-            expected);
+        QCOMPARE(outcome(pairs, u"paraula "_s.repeated(60), guessed({u"ca"_s}, true), u"en"_s,
+                         unknown, &asked),
+                 expected);
         QCOMPARE(asked, read);
     }
 
@@ -234,8 +337,8 @@ private slots:
         for (const QString& pair : std::as_const(pairs))
             installed_pairs.push_back({pair.section(u'>', 0, 0), pair.section(u'>', 1)});
         const QString source = LanguageTable::standard().find(detected)->iso639_3;
-        QCOMPARE(outcome(installed_pairs, u"uno dos tres cuatro"_s, {{detected}, true}, target,
-                         {{source, 0}}),
+        QCOMPARE(outcome(installed_pairs, u"uno dos tres cuatro"_s, guessed({detected}, true),
+                         target, {{source, 0}}),
                  expected);
     }
 
@@ -245,10 +348,10 @@ private slots:
         const std::vector<apertium::Pair> pairs{
             {u"cat"_s, u"eng"_s}, {u"oci"_s, u"cat"_s}, {u"oci_aran"_s, u"cat"_s}};
         const QString text = u"paraula "_s.repeated(60);
-        QCOMPARE(outcome(pairs, text, {{u"ca"_s}, true}, u"ca"_s,
+        QCOMPARE(outcome(pairs, text, guessed({u"ca"_s}, true), u"ca"_s,
                          {{u"cat"_s, 30}, {u"oci"_s, 6}, {u"oci_aran"_s, 3}}),
                  u"oci>cat"_s);
-        QCOMPARE(outcome(pairs, text, {{u"ca"_s}, true}, u"ca"_s,
+        QCOMPARE(outcome(pairs, text, guessed({u"ca"_s}, true), u"ca"_s,
                          {{u"cat"_s, 30}, {u"oci"_s, 40}, {u"oci_aran"_s, 3}}),
                  u"oci_aran>cat"_s);
     }
@@ -269,8 +372,13 @@ private slots:
         const Language* row =
             LanguageTable::standard().find(apertium::display_name(target).toLower());
         QVERIFY(row);
+        // A few words in the source's own script.
+        QString words = u"uno dos tres cuatro"_s;
+        if (apertium::script_of(source) == QChar::Script_Cyrillic) words = u"один два три"_s;
+        if (apertium::script_of(source) == QChar::Script_Devanagari) words = u"एक दो तीन"_s;
+        if (apertium::script_of(source) == QChar::Script_Arabic) words = u"ایک دو تین"_s;
         for (const QString& typed : {row->code, row->name}) {
-            QCOMPARE(route_of(u"uno dos tres cuatro"_s, {}, typed, {{source, 0}}, catalogue()),
+            QCOMPARE(route_of(words, {}, typed, {{source, 0}}, catalogue()),
                      source + u'>' + target);
         }
     }
@@ -340,8 +448,11 @@ private slots:
         QFETCH(QString, target);
         QFETCH(UnknownBySource, unknown);
         QFETCH(QString, expected);
-        QCOMPARE(route_of(u"Takk for hjelpen."_s, {codes, reliable}, target, unknown, catalogue()),
-                 expected);
+        // In the script of the language that knows its words.
+        const QString text = apertium::script_of(unknown.key(0)) == QChar::Script_Cyrillic
+                                 ? u"Хвала на помоћи."_s
+                                 : u"Takk for hjelpen."_s;
+        QCOMPARE(route_of(text, guessed(codes, reliable), target, unknown, catalogue()), expected);
     }
 
     // A variant's own pairs when they are installed, else its language's.
@@ -349,17 +460,18 @@ private slots:
         const std::vector<apertium::Pair> only_hbs{{u"eng"_s, u"hbs"_s}};
         for (const QString& target :
              {u"hr"_s, u"croatian"_s, u"sr"_s, u"serbian"_s, u"bs"_s, u"bosnian"_s}) {
-            QCOMPARE(route_of(u"one two"_s, {{u"en"_s}, true}, target, {{u"eng"_s, 0}}, only_hbs),
-                     u"eng>hbs"_s);
+            QCOMPARE(
+                route_of(u"one two"_s, guessed({u"en"_s}, true), target, {{u"eng"_s, 0}}, only_hbs),
+                u"eng>hbs"_s);
         }
     }
 
     void failure_names_each_language_once() {
-        QCOMPARE(outcome(installed, u"eins zwei"_s, {{u"de"_s}, true}, u"en"_s, {}),
+        QCOMPARE(outcome(installed, u"eins zwei"_s, guessed({u"de"_s}, true), u"en"_s, {}),
                  u"The text looks like German, and Apertium cannot translate it into English. It "
                  "translates into English only from Catalan and Spanish, and through another "
                  "language from French."_s);
-        QCOMPARE(outcome(catalogue(), u"eins zwei"_s, {{u"de"_s}, true}, u"en"_s, {}),
+        QCOMPARE(outcome(catalogue(), u"eins zwei"_s, guessed({u"de"_s}, true), u"en"_s, {}),
                  u"The text looks like German, and Apertium cannot translate it into English. It "
                  "translates into English only from Basque, Catalan, Esperanto, Galician, "
                  "Icelandic, Macedonian, Serbo-Croatian and Spanish, and through another "
@@ -378,7 +490,7 @@ private slots:
         for (const QString& target : std::as_const(targets)) {
             const QString name = apertium::display_name(target);
             const QString failure =
-                outcome(catalogue(), u"eins zwei"_s, {{u"de"_s}, true}, name.toLower(), {});
+                outcome(catalogue(), u"eins zwei"_s, guessed({u"de"_s}, true), name.toLower(), {});
             const QString opening =
                 u"The text looks like German, and Apertium cannot translate "
                 "it into %1. It translates into %1 only from "_s.arg(name);
@@ -402,7 +514,8 @@ private slots:
 
     void words_and_marks() {
         QCOMPARE(apertium::word_count(u"Hola, ¿qué tal? 42 x-y"_s), qsizetype(5));
-        QCOMPARE(apertium::marked_unknown_words(u"*Hola el *gato 2*3 *"_s), qsizetype(2));
+        QCOMPARE(apertium::marked_unknown_words(u"*Hola el *gato 2*3 *"_s),
+                 (QStringList{u"Hola"_s, u"gato"_s}));
         const QString long_text = u"palabra "_s.repeated(1000);
         const QString sample = apertium::judging_sample(long_text);
         QVERIFY(sample.size() < long_text.size() && long_text.startsWith(sample));

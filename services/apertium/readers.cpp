@@ -14,8 +14,8 @@ using namespace Qt::StringLiterals;
 
 namespace apertium {
 
-qsizetype unknown_words_in(QByteArrayView analysis) {
-    qsizetype unknown = 0;
+QStringList unknown_words_in(QByteArrayView analysis) {
+    QStringList unknown;
     for (qsizetype i = 0; i < analysis.size(); ++i) {
         const char c = analysis[i];
         if (c == '\\') {
@@ -33,7 +33,7 @@ qsizetype unknown_words_in(QByteArrayView analysis) {
                 surface += analysis[at];
             }
             if (at + 1 < analysis.size() && analysis[at] == '/' && analysis[at + 1] == '*')
-                unknown += word_count(QString::fromUtf8(surface));
+                unknown.append(QString::fromUtf8(surface));
             while (at < analysis.size() && analysis[at] != '$') {
                 if (analysis[at] == '\\') ++at;
                 ++at;
@@ -50,11 +50,11 @@ ApertiumReaders::ApertiumReaders(const PipelineWatch::Limits& limits) : m_limits
 
 ApertiumReaders::~ApertiumReaders() = default;
 
-std::vector<std::optional<qsizetype>> ApertiumReaders::unknown_words(
+std::vector<std::optional<QStringList>> ApertiumReaders::unknown_words(
     const std::vector<Language>& languages, const QString& sample) {
     // Without the text's own asterisks, which would read as Apertium's marks.
     const QByteArray stream = apertium::deformat_text(QString(sample).remove(u'*').toUtf8());
-    std::vector<std::optional<qsizetype>> unknown(languages.size());
+    std::vector<std::optional<QStringList>> unknown(languages.size());
     std::vector<size_t> from(languages.size(), 0);  // the pair each language is read with
     // Each language is waited for once: an analyser that answers and then fails has answered.
     std::vector<char> awaited(languages.size(), false);

@@ -18,8 +18,9 @@ class ApertiumPipeline;
 
 namespace apertium {
 
-// The words in an analyser's output that it found no entry for ("^Grazie/*Grazie$").
-qsizetype unknown_words_in(QByteArrayView analysis);
+// The words in an analyser's output that it found no entry for ("^Grazie/*Grazie$"), as they
+// stand in the text.
+QStringList unknown_words_in(QByteArrayView analysis);
 
 }  // namespace apertium
 
@@ -42,12 +43,12 @@ public:
     ~ApertiumReaders() override;
     Q_DISABLE_COPY_MOVE(ApertiumReaders)
 
-    // How many words of sample each language does not know, read side by side, in order;
-    // nullopt for a language none of whose analysers can be run. Waits with the event loop
+    // The words of sample each language does not know, read side by side, in order; nullopt for
+    // a language none of whose analysers can be run. Waits with the event loop
     // running but taking no input. Throws TranslationFailure when the event loop is ended from
     // outside (the program is quitting).
-    std::vector<std::optional<qsizetype>> unknown_words(const std::vector<Language>& languages,
-                                                        const QString& sample);
+    std::vector<std::optional<QStringList>> unknown_words(const std::vector<Language>& languages,
+                                                          const QString& sample);
 
     // Ends the analysers of every language but these.
     void keep_only(const QStringList& codes);

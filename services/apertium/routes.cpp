@@ -40,20 +40,6 @@ QString own_code(const Language& language) {
                                       : language.iso639_3 + u'_' + language.variant;
 }
 
-// "cat_valencia" → "cat": the language whatever its variant.
-QString language_of(const QString& apertium_code) {
-    return apertium_code.section(u'_', 0, 0);
-}
-
-// The languages, by Apertium's codes, of a text the detector says is in language. Bokmål and
-// Nynorsk are close enough that it mixes them up, so either may be the one.
-QStringList source_codes(const Language& language) {
-    const QString code = language_of(code_of(language));
-    if (code == "nob"_L1) return {code, u"nno"_s};
-    if (code == "nno"_L1) return {code, u"nob"_s};
-    return {code};
-}
-
 // "norwegian bokmål" → "Norwegian Bokmål", "serbo-croatian" → "Serbo-Croatian",
 // "catalan (valencian, unified)" → "Catalan (Valencian, Unified)".
 QString title_cased(QString name) {
@@ -110,6 +96,23 @@ const Family families[] = {
     {"malayic"_L1, {"zlm"_L1, "ind"_L1}},
 };
 
+}  // namespace
+
+QString language_of(const QString& apertium_code) {
+    return apertium_code.section(u'_', 0, 0);
+}
+
+QStringList detected_sources(const QString& detector_code, QString* name) {
+    const Language* language = LanguageTable::standard().find(current_code(detector_code));
+    if (!language) return {};
+    if (name) *name = title_cased(language->name);
+    // Bokmål and Nynorsk are close enough that the detector mixes them up: either may be the one.
+    const QString code = language_of(code_of(*language));
+    if (code == "nob"_L1) return {code, u"nno"_s};
+    if (code == "nno"_L1) return {code, u"nob"_s};
+    return {code};
+}
+
 QString family_of(const QString& apertium_code) {
     QString language = language_of(apertium_code);
     for (const Family& family : families) {
@@ -119,14 +122,14 @@ QString family_of(const QString& apertium_code) {
     return language;
 }
 
-// Among third languages equally close, those whose pairs are Apertium's broadest come first.
-// Esperanto comes last: chains through it leave Esperanto words in.
 int pivot_rank(const QString& apertium_code) {
     static const QStringList preferred{u"spa"_s, u"cat"_s, u"eng"_s, u"fra"_s, u"por"_s, u"ita"_s};
     const qsizetype index = preferred.indexOf(apertium_code);  // a variant ranks after them all
     if (index >= 0) return static_cast<int>(index);
     return language_of(apertium_code) == "epo"_L1 ? 1000 : 100;
 }
+
+namespace {
 
 // The best chain of two pairs from source into target through a third language: the third
 // language of the same family as both ends first, then as either; then by pivot_rank, then by
@@ -204,7 +207,8 @@ QString languages_from(QStringList direct, QStringList through, qsizetype room) 
     return count == 1 ? all : u"%1 languages"_s.arg(count);
 }
 
-// The failure for a text no installed pair reads: what it looks like, and what reaches the target.
+}  // namespace
+
 [[noreturn]] void no_route(std::span<const Pair> pairs, const QString& detected_name,
                            const QString& target_code, bool through_another,
                            const QString& service) {
@@ -237,11 +241,23 @@ QString languages_from(QStringList direct, QStringList through, qsizetype room) 
     throw TranslationFailure(opening + offer + languages_from(direct, through, room) + u'.');
 }
 
+namespace {
+
 bool is_word_character(QChar c) {
     return c.isLetterOrNumber() || c.isMark();
 }
 
 }  // namespace
+
+std::vector<size_t> route_from(std::span<const Pair> pairs, const QString& source,
+                               const QString& target, bool through_another) {
+    if (const auto direct = pair_from(pairs, source, target)) return {*direct};
+    if (through_another) {
+        if (const auto chain = pairs_through_another(pairs, source, target))
+            return {chain->first, chain->second};
+    }
+    return {};
+}
 
 QString judging_sample(const QString& text) {
     constexpr qsizetype sample_chars = 2000;
@@ -259,12 +275,15 @@ qsizetype word_count(const QString& text) {
     return words;
 }
 
-qsizetype marked_unknown_words(const QString& translation) {
-    qsizetype marked = 0;
+QStringList marked_unknown_words(const QString& translation) {
+    QStringList marked;
     for (qsizetype i = 0; i + 1 < translation.size(); ++i) {
         if (translation[i] == u'*' && translation[i + 1].isLetter() &&
             (i == 0 || !is_word_character(translation[i - 1]))) {
-            ++marked;
+            qsizetype end = i + 1;
+            while (end < translation.size() && is_word_character(translation[end])) ++end;
+            marked.append(translation.sliced(i + 1, end - i - 1));
+            i = end - 1;
         }
     }
     return marked;
@@ -296,193 +315,6 @@ std::vector<size_t> pairs_from(std::span<const Pair> pairs, const QString& sourc
                std::tuple(pivot_rank(pairs[b].target), pairs[b].target);
     });
     return from;
-}
-
-std::vector<size_t> route(std::span<const Pair> pairs, const QString& text,
-                          const DetectedLanguages& detected, const Language& target,
-                          bool through_another, const QString& service,
-                          const UnknownWords& unknown_words) {
-    QString target_code = code_of(target);
-    const QString target_language = language_of(target_code);
-    if (std::none_of(pairs.begin(), pairs.end(),
-                     [&](const Pair& pair) { return pair.target == target_code; })) {
-        target_code = target_language;  // a region or variant no pair has: the language itself
-    }
-    const auto route_from = [&](const QString& source) -> std::vector<size_t> {
-        if (const auto direct = pair_from(pairs, source, target_code)) return {*direct};
-        if (through_another) {
-            if (const auto chain = pairs_through_another(pairs, source, target_code))
-                return {chain->first, chain->second};
-        }
-        return {};
-    };
-
-    QStringList ranked;  // the detector's languages as Apertium's codes, most likely first
-    QString detected_name;
-    for (const QString& code : detected.codes) {
-        const Language* language = LanguageTable::standard().find(current_code(code));
-        if (!language) continue;
-        if (detected_name.isEmpty()) detected_name = title_cased(language->name);
-        for (const QString& source : source_codes(*language)) {
-            if (!ranked.contains(source)) ranked.append(source);
-        }
-    }
-    const QString guess = ranked.isEmpty() ? QString() : ranked.front();
-
-    // The ways the text can be read: each language a pair starts from that has a route into the
-    // target, and the target's own language, whose text is written as it is (or through a pair
-    // into the target's variant, Nynorsk into its e-infinitive form).
-    struct Option {
-        QString language;
-        std::vector<size_t> steps;  // empty: written as it is
-    };
-    std::vector<Option> options;
-    QStringList seen;
-    for (const Pair& pair : pairs) {
-        if (seen.contains(pair.source)) continue;
-        seen.append(pair.source);
-        if (language_of(pair.source) == target_language) {
-            std::vector<size_t> steps;
-            if (pair.source != target_code) {
-                if (const auto direct = pair_from(pairs, pair.source, target_code))
-                    steps = {*direct};
-            }
-            options.push_back({pair.source, std::move(steps)});
-        } else if (std::vector<size_t> steps = route_from(pair.source); !steps.empty()) {
-            options.push_back({pair.source, std::move(steps)});
-        }
-    }
-    const auto rank = [&](const QString& language) {
-        const qsizetype at = ranked.indexOf(language_of(language));
-        return at < 0 ? ranked.size() : at;
-    };
-
-    const QString sample = judging_sample(text);
-    const qsizetype words = std::max<qsizetype>(1, word_count(sample));
-    const auto unread_neighbours = [&](const QString& language,
-                                       const std::vector<const Option*>& among) {
-        const QStringList neighbours = neighbours_the_detector_misses(pairs, language);
-        std::vector<const Option*> found;
-        for (const Option* option : among) {
-            if (neighbours.contains(option->language)) found.push_back(option);
-        }
-        return found;
-    };
-    std::vector<const Option*> unread;
-    unread.reserve(options.size());
-    for (const Option& option : options) unread.push_back(&option);
-    // One way to read it, and it is the detector's language: nothing to weigh.
-    if (options.size() == 1 && rank(options.front().language) == 0) return options.front().steps;
-
-    // Each language's own analyser tells how many of the text's words it knows: the detector
-    // often names the wrong language, even when sure, on short text and on languages it does not
-    // know (Breton as English). The detector's languages and the target's read first. When none
-    // of those knows nearly every word of a short text, or none knows most words of a long one,
-    // the other languages read it, closest to the detector's first and the target's first, until
-    // one knows nearly every word. When one knows most words of a long text but not nearly all,
-    // the neighbours of theirs that the detector does not know read it too (Occitan, which it
-    // takes for Catalan).
-    struct Reading {
-        const Option* option;
-        qsizetype unknown;
-    };
-    std::vector<Reading> readings;
-    const auto read = [&](std::vector<const Option*> batch) {
-        QStringList languages;
-        for (const Option* option : batch) languages.append(option->language);
-        const std::vector<std::optional<qsizetype>> unknown = unknown_words(languages, sample);
-        for (size_t i = 0; i < batch.size() && i < unknown.size(); ++i) {
-            // A language whose analyser cannot be run is left out of the judging.
-            if (unknown[i]) readings.push_back({batch[i], *unknown[i]});
-        }
-        std::erase_if(unread, [&](const Option* option) {
-            return std::ranges::find(batch, option) != batch.end();
-        });
-    };
-    const auto best = [&]() -> const Reading* {
-        const Reading* found = nullptr;
-        for (const Reading& reading : readings) {
-            if (!found || reading.unknown < found->unknown ||
-                (reading.unknown == found->unknown &&
-                 (rank(reading.option->language) < rank(found->option->language) ||
-                  // Told apart by nothing, a translation is the honest choice (an untranslated
-                  // copy must never pass for one), and Apertium's broadest languages the likeliest.
-                  (rank(reading.option->language) == rank(found->option->language) &&
-                   std::tuple(found->option->steps.empty(), pivot_rank(found->option->language)) >
-                       std::tuple(reading.option->steps.empty(),
-                                  pivot_rank(reading.option->language)))))) {
-                found = &reading;
-            }
-        }
-        return found;
-    };
-    const auto knows_most = [&](const Reading& reading) { return 2 * reading.unknown <= words; };
-    const auto knows_nearly_all = [&](const Reading& reading) {
-        return 10 * reading.unknown <= words;
-    };
-
-    std::vector<const Option*> first;
-    for (const Option* option : unread) {
-        if (rank(option->language) < ranked.size() ||
-            language_of(option->language) == target_language)
-            first.push_back(option);
-    }
-    std::ranges::stable_sort(first, {},
-                             [&](const Option* option) { return rank(option->language); });
-    read(first);
-    constexpr qsizetype short_text_words = 50;
-    if (const Reading* found = best();
-        words >= short_text_words && found && knows_most(*found) && !knows_nearly_all(*found)) {
-        std::vector<const Option*> neighbours = unread_neighbours(guess, unread);
-        for (const Option* option : unread_neighbours(found->option->language, unread)) {
-            if (std::ranges::find(neighbours, option) == neighbours.end())
-                neighbours.push_back(option);
-        }
-        if (!neighbours.empty()) read(neighbours);
-    }
-    if (const Reading* found = best();
-        !found || !knows_most(*found) || (words < short_text_words && !knows_nearly_all(*found))) {
-        const auto closeness = [&](const Option* option) {
-            const QString family = family_of(option->language);
-            return std::tuple(-int(!guess.isEmpty() && family == family_of(guess)),
-                              -int(family == family_of(target_language)),
-                              pivot_rank(option->language), option->language);
-        };
-        std::ranges::sort(unread, {}, closeness);
-        // A few at a time, so that reading stops once a language knows nearly every word.
-        constexpr std::ptrdiff_t at_a_time = 4;
-        while (!unread.empty() && !(best() && knows_nearly_all(*best()))) {
-            read({unread.begin(), unread.begin() + std::min(at_a_time, std::ssize(unread))});
-        }
-    }
-
-    const Reading* found = best();
-    const bool guess_was_read = std::ranges::any_of(readings, [&](const Reading& reading) {
-        return language_of(reading.option->language) == guess;
-    });
-    // A language that knows most of the words reads the text, unless the detector names a
-    // language nobody here could read and this one knows only some of them: Spanish knows three
-    // of the five words of "A casa é muito bonita.", which is Portuguese.
-    if (found && knows_most(*found) &&
-        (knows_nearly_all(*found) || guess.isEmpty() || guess_was_read ||
-         guess == target_language)) {
-        // Neither the detector nor analysers from different packages tell a language's variants
-        // apart: text a variant reads best goes by the language's own pairs when the language's
-        // own analyser reads most of it too, and they lead anywhere but to a copy (Occitan by
-        // oc-ca, whichever Occitan analyser knows a few more of its words).
-        const QString language = language_of(found->option->language);
-        const auto plain = std::ranges::find_if(
-            readings, [&](const Reading& reading) { return reading.option->language == language; });
-        if (plain != readings.end() && knows_most(*plain) && !plain->option->steps.empty())
-            return plain->option->steps;
-        return found->option->steps;
-    }
-    // Nobody here reads it. Plainly a language with no route: say so. Otherwise it is names,
-    // code, numbers or placeholder text, or text the detector's language itself does not know:
-    // it is written as it is.
-    if (!guess.isEmpty() && guess != target_language && !guess_was_read)
-        no_route(pairs, detected_name, target_code, through_another, service);
-    return {};
 }
 
 }  // namespace apertium

@@ -29,11 +29,32 @@ QString code_of(const Language& language);
 // Unified)" for "cat_valencia_uni"; a variant the table lacks keeps its code in brackets.
 QString display_name(const QString& apertium_code);
 
-// How many words of sample each of languages (Apertium's codes: "spa", "oci_aran") does not
-// know, in the same order: the words its analyser, or a pair from it, finds no entry for.
-// nullopt for a language that cannot be read, which leaves it out of the judging.
-using UnknownWords = std::function<std::vector<std::optional<qsizetype>>(
-    const QStringList& languages, const QString& sample)>;
+// "cat_valencia" → "cat": the language whatever its variant.
+QString language_of(const QString& apertium_code);
+
+// The languages, by Apertium's codes, of a text the detector puts in detector_code ("no" is
+// "nob" or "nno"); name, when given, gets the language's name. Empty for a code the language
+// table does not know.
+QStringList detected_sources(const QString& detector_code, QString* name = nullptr);
+
+// The family of a language ("romance" for "cat_valencia"), or the language itself when it has
+// none listed: a third language of the same family loses least in a chain.
+QString family_of(const QString& apertium_code);
+
+// The rank of a third language among those equally close: Apertium's broadest first, Esperanto
+// last (chains through it leave Esperanto words in).
+int pivot_rank(const QString& apertium_code);
+
+// The pairs (indices into pairs) from source into target: one, or with through_another two
+// through the closest third language; empty when there is no route.
+std::vector<size_t> route_from(std::span<const Pair> pairs, const QString& source,
+                               const QString& target, bool through_another);
+
+// Fails with what the text looks like (detected_name, or that its language could not be told)
+// and the languages that reach target_code, in a few lines however many pairs are installed.
+[[noreturn]] void no_route(std::span<const Pair> pairs, const QString& detected_name,
+                           const QString& target_code, bool through_another,
+                           const QString& service);
 
 // The languages that pairs start from, of language's family, that the language detector does not
 // know: text in them it takes for a neighbour ("oci" for "cat", Occitan for Catalan).
@@ -43,28 +64,11 @@ QStringList neighbours_the_detector_misses(std::span<const Pair> pairs, const QS
 // into Apertium's broadest languages first, whose analysers are its most complete.
 std::vector<size_t> pairs_from(std::span<const Pair> pairs, const QString& source);
 
-// The pairs (indices into pairs) that take text into target: one pair, or with through_another
-// two chained through a third language. Empty when the text is to be written as it is. A
-// regional target ("en-gb", "hr" as "hbs_HR") uses the base language's pairs when no pair has
-// that variant.
-//
-// On a long text the detector decides when it is sure. Otherwise the languages' own readers do
-// (unknown_words): those of the detector's languages and of the target's first, every other
-// language with a route only when none of those knows nearly every word. The language that
-// knows most words wins. Text that no language reads is written as it is (names, code,
-// placeholder text); text the detector puts in a language no installed pair reads, and that no
-// reader knows nearly all of, fails with a TranslationFailure naming that language and those
-// that reach the target.
-std::vector<size_t> route(std::span<const Pair> pairs, const QString& text,
-                          const DetectedLanguages& detected, const Language& target,
-                          bool through_another, const QString& service,
-                          const UnknownWords& unknown_words);
-
 // The first words of a text, enough to judge its language by.
 QString judging_sample(const QString& text);
 
-// The words in a translation that Apertium marked as unknown ("*word").
-qsizetype marked_unknown_words(const QString& translation);
+// The words in a translation that Apertium marked as unknown ("*word"), without their marks.
+QStringList marked_unknown_words(const QString& translation);
 
 // The words in a text.
 qsizetype word_count(const QString& text);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "engines/apertium_apy.h"
 
+#include "apertium/judge.h"
 #include "language_detector.h"
 
 #include <QJsonArray>
@@ -76,7 +77,7 @@ std::optional<QString> ApertiumApyService::service_target(HttpExchange& http, co
     // APY serves translations, not analyses: a language reads a text by translating it with its
     // first pair, its unknown words marked.
     const auto unknown_words = [&](const QStringList& sources, const QString& sample) {
-        std::vector<std::optional<qsizetype>> unknown;
+        std::vector<std::optional<QStringList>> unknown;
         for (const QString& source : sources) {
             const std::vector<size_t> from = apertium::pairs_from(pairs, source);
             if (from.empty()) {
@@ -96,8 +97,8 @@ std::optional<QString> ApertiumApyService::service_target(HttpExchange& http, co
         }
         return unknown;
     };
-    const std::vector<size_t> route =
-        apertium::route(pairs, text, detect_languages(text), target, false, name(), unknown_words);
+    apertium::LanguageJudge judge(pairs, target, false, name(), unknown_words);
+    const std::vector<size_t> route = judge.route(text, detect_languages(text));
     if (route.empty()) return std::nullopt;  // already in the target language
     const apertium::Pair& pair = pairs[route.front()];
     return pair.source + u'|' + pair.target;

@@ -2,6 +2,7 @@
 #include "engines/embedded_apertium.h"
 
 #include "apertium/dispatcher.h"
+#include "apertium/judge.h"
 #include "apertium/readers.h"
 #include "apertium/routes.h"
 #include "apertium/sections.h"
@@ -86,10 +87,10 @@ QString EmbeddedApertiumClient::finish(Outcome outcome) {
     return std::get<QString>(std::move(outcome));
 }
 
-EmbeddedApertiumClient::Outcome EmbeddedApertiumClient::start(QString text,
-                                                              const QString& target_language) {
+std::vector<apertium::Mode> EmbeddedApertiumClient::route(const QString& text,
+                                                          const QString& target_language) {
     const Language& target = target_in(languages(), target_language);
-    if (!has_words(text)) return text;
+    if (!has_words(text)) return {};
 
     const std::vector<apertium::Mode> modes = installed_modes();
     std::vector<apertium::Pair> pairs;
@@ -105,8 +106,8 @@ EmbeddedApertiumClient::Outcome EmbeddedApertiumClient::start(QString text,
         }
         return m_readers->unknown_words(languages, sample);
     };
-    const std::vector<size_t> steps = apertium::route(pairs, text, detect_languages(text), target,
-                                                      true, service_name, unknown_words);
+    apertium::LanguageJudge judge(pairs, target, true, service_name, unknown_words);
+    const std::vector<size_t> steps = judge.route(text, detect_languages(text));
     // The next file is most likely in the same language, into the same target, and is read the
     // same way: those analysers stay, the others end.
     QStringList kept;
@@ -120,10 +121,16 @@ EmbeddedApertiumClient::Outcome EmbeddedApertiumClient::start(QString text,
         kept += apertium::neighbours_the_detector_misses(pairs, source);
     }
     m_readers->keep_only(kept);
-    if (steps.empty()) return text;  // already in the target language
     std::vector<apertium::Mode> route;
     route.reserve(steps.size());
     for (size_t step : steps) route.push_back(modes[step]);
+    return route;
+}
+
+EmbeddedApertiumClient::Outcome EmbeddedApertiumClient::start(QString text,
+                                                              const QString& target_language) {
+    const std::vector<apertium::Mode> route = this->route(text, target_language);
+    if (route.empty()) return text;  // already in the target language, or no words
     // Kept as UTF-8, the text costs half as much memory while its translation grows; the
     // conversion is its own statement so that the original is freed before the work starts.
     QByteArray utf8 = std::exchange(text, QString()).toUtf8();

@@ -37,6 +37,10 @@ public:
     // judging of its language. Throws TranslationFailure.
     QString translate_through(QString text, const QString& pair);
 
+    // The pairs text goes through into target_language, its language judged as translate()
+    // judges it; empty when it is written as it is. Throws TranslationFailure.
+    std::vector<apertium::Mode> route(const QString& text, const QString& target_language);
+
 private:
     using RunId = quint64;
     // A text's translation as far as it has come: done, under way, or failed.

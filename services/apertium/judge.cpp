@@ -1,0 +1,389 @@
+// SPDX-License-Identifier: MIT
+#include "apertium/judge.h"
+
+#include <QHash>
+#include <QLocale>
+#include <algorithm>
+#include <map>
+#include <tuple>
+
+using namespace Qt::StringLiterals;
+
+namespace apertium {
+
+namespace {
+
+// Knowing this share of the words is knowing most of them, and this one nearly all.
+constexpr double most = 0.5;
+constexpr double nearly_all = 0.9;
+// A reader this much short of the best still reads the text about as well: the detector's
+// order decides between them.
+constexpr double close_margin = 0.05;
+// The detector's confident language is taken unless another reader knows this much more.
+constexpr double detector_margin = 0.15;
+// The detector is confident of a language when it is sure, finds most of the text in it, and
+// weighed this many bytes of letters: on a line or two it is often sure and wrong.
+constexpr int confident_bytes = 100;
+constexpr int confident_percent = 60;
+
+bool is_word_character(QChar c) {
+    return c.isLetterOrNumber() || c.isMark();
+}
+
+// The words of text: runs of letters, marks and digits.
+QList<QStringView> words_of(QStringView text) {
+    QList<QStringView> words;
+    qsizetype start = -1;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        const bool inside = i < text.size() && is_word_character(text[i]);
+        if (inside && start < 0) start = i;
+        if (!inside && start >= 0) {
+            words.append(text.sliced(start, i - start));
+            start = -1;
+        }
+    }
+    return words;
+}
+
+// A word that tells no language: a number, an acronym ("GTK"), a name in camel case
+// ("GtkWindow"), a printf placeholder's letter ("%s").
+bool tells_no_language(QStringView text, QStringView word) {
+    if (std::ranges::any_of(word, [](QChar c) { return c.isDigit(); })) return true;
+    const qsizetype at = word.data() - text.data();
+    if (at > 0 && text[at - 1] == u'%') return true;
+    qsizetype upper = 0;
+    for (qsizetype i = 0; i < word.size(); ++i) {
+        if (!word[i].isUpper()) continue;
+        ++upper;
+        if (i > 0 && word[i - 1].isLower()) return true;  // camel case
+    }
+    return upper >= 2 && upper == std::ranges::count_if(word, [](QChar c) { return c.isLetter(); });
+}
+
+}  // namespace
+
+QChar::Script script_of(const QString& apertium_code) {
+    const QLocale::Language language =
+        QLocale::codeToLanguage(language_of(apertium_code), QLocale::ISO639Part3);
+    if (language == QLocale::AnyLanguage) return QChar::Script_Latin;
+    switch (QLocale(language).script()) {
+        case QLocale::DevanagariScript:
+            return QChar::Script_Devanagari;
+        case QLocale::ArabicScript:
+            return QChar::Script_Arabic;
+        case QLocale::CyrillicScript:
+            return QChar::Script_Cyrillic;
+        default:
+            return QChar::Script_Latin;
+    }
+}
+
+LanguageJudge::LanguageJudge(std::span<const Pair> pairs, const Language& target,
+                             bool through_another, QString service, UnknownWords unknown_words)
+    : m_pairs(pairs),
+      m_target_code(code_of(target)),
+      m_target_language(language_of(m_target_code)),
+      m_through_another(through_another),
+      m_service(std::move(service)),
+      m_unknown_words(std::move(unknown_words)) {
+    // A region or variant no pair has: the language itself.
+    if (std::ranges::none_of(pairs, [&](const Pair& pair) { return pair.target == m_target_code; }))
+        m_target_code = m_target_language;
+    find_options();
+}
+
+// Each language a pair starts from that has a route into the target, and the target's own
+// language, whose text is written as it is (or goes through a pair into the target's variant,
+// Nynorsk into its e-infinitive form).
+void LanguageJudge::find_options() {
+    QStringList seen;
+    for (const Pair& pair : m_pairs) {
+        if (seen.contains(pair.source)) continue;
+        seen.append(pair.source);
+        if (language_of(pair.source) == m_target_language) {
+            std::vector<size_t> steps;
+            if (pair.source != m_target_code)
+                steps = route_from(m_pairs, pair.source, m_target_code, false);
+            m_options.push_back({pair.source, std::move(steps)});
+        } else if (std::vector<size_t> steps =
+                       route_from(m_pairs, pair.source, m_target_code, m_through_another);
+                   !steps.empty()) {
+            m_options.push_back({pair.source, std::move(steps)});
+        }
+    }
+}
+
+std::vector<size_t> LanguageJudge::route(const QString& text, const DetectedLanguages& detected) {
+    m_readings.clear();
+    m_cannot_read.clear();
+    m_unread.clear();
+    for (const Option& option : m_options) m_unread.push_back(&option);
+    weigh_the_detector(detected);
+    count_the_words(text);
+
+    if (auto copy = copy_when_there_are_no_words()) return *copy;
+    read_the_likely_languages();
+    read_the_neighbours_the_detector_misses();
+    read_the_rest_until_one_knows_nearly_all();
+    std::ranges::stable_sort(
+        m_readings, [](const Reading& a, const Reading& b) { return a.known() > b.known(); });
+    if (auto steps = the_confident_detectors_language()) return *steps;
+    if (auto steps = the_best_reader()) return *steps;
+    return when_nobody_reads_it();
+}
+
+// The detector's languages as Apertium's codes, likeliest first, and how sure it is of the
+// first: its guess orders the readers and breaks their ties, and on a longer text it decides
+// for a language whose analyser knows few words.
+void LanguageJudge::weigh_the_detector(const DetectedLanguages& detected) {
+    m_ranked.clear();
+    m_detected_name.clear();
+    for (const QString& code : detected.codes) {
+        QString name;
+        const QStringList sources = detected_sources(code, &name);
+        if (m_detected_name.isEmpty()) m_detected_name = name;
+        for (const QString& source : sources) {
+            if (!m_ranked.contains(source)) m_ranked.append(source);
+        }
+    }
+    m_detector_reliable = detected.reliable && !m_ranked.isEmpty();
+    m_detector_percent = detected.percents.value(0);
+    m_detector_bytes = detected.text_bytes;
+}
+
+// The words the readers are weighed on: those in the text's own script, so that names, numbers
+// and Latin words inside Devanagari or Cyrillic text neither count against its language nor for
+// a Latin one, and no acronym or placeholder counts against any language.
+void LanguageJudge::count_the_words(const QString& text) {
+    m_sample = judging_sample(text);
+    // The script most of its words are written in: an English word or two inside Urdu text
+    // leave it Urdu.
+    std::map<QChar::Script, qsizetype> words;
+    const QList<QStringView> all = words_of(m_sample);
+    for (QStringView word : all) {
+        if (!tells_no_language(m_sample, word)) ++words[word.front().script()];
+    }
+    const auto most_used = std::ranges::max_element(
+        words, {}, [](const auto& script_words) { return script_words.second; });
+    m_script = most_used == words.end() ? QChar::Script_Latin : most_used->first;
+    m_words.clear();
+    for (QStringView word : all) {
+        if (word.front().script() == m_script && !tells_no_language(m_sample, word))
+            m_words.append(word.toString());
+    }
+}
+
+// Each language's analyser reads the sample; a language written in another script, or whose
+// analyser cannot run, has no reading.
+void LanguageJudge::read(const std::vector<const Option*>& batch) {
+    QStringList languages;
+    for (const Option* option : batch) {
+        if (script_of(option->language) == m_script) languages.append(option->language);
+    }
+    std::erase_if(m_unread, [&](const Option* option) {
+        return std::ranges::find(batch, option) != batch.end();
+    });
+    if (languages.isEmpty()) return;
+    const std::vector<std::optional<QStringList>> unknown = m_unknown_words(languages, m_sample);
+    for (qsizetype i = 0; i < languages.size() && size_t(i) < unknown.size(); ++i) {
+        if (!unknown[size_t(i)]) {
+            m_cannot_read.append(languages[i]);
+            continue;
+        }
+        QHash<QString, qsizetype> missed;
+        for (const QString& surface : *unknown[size_t(i)]) {
+            for (QStringView word : words_of(surface)) ++missed[word.toString()];
+        }
+        Reading reading{languages[i], m_words.size(), 0};
+        for (const QString& word : std::as_const(m_words)) {
+            if (auto at = missed.find(word); at != missed.end() && *at > 0) {
+                --*at;
+                ++reading.unknown;
+            }
+        }
+        m_readings.push_back(reading);
+    }
+}
+
+// The languages the detector names and the target's own read first: most texts are in one of
+// them.
+void LanguageJudge::read_the_likely_languages() {
+    std::vector<const Option*> first;
+    for (const Option* option : m_unread) {
+        if (detector_rank(option->language) < m_ranked.size() ||
+            language_of(option->language) == m_target_language)
+            first.push_back(option);
+    }
+    std::ranges::stable_sort(first, {},
+                             [&](const Option* option) { return detector_rank(option->language); });
+    read(first);
+}
+
+// The detector knows no Occitan, Breton, Aragonese, …: their text it takes for a neighbour's
+// (Occitan for Catalan), which then knows many of the words but not nearly all.
+void LanguageJudge::read_the_neighbours_the_detector_misses() {
+    const Reading* found = best();
+    if (!found || knows_nearly_all(*found)) return;
+    QStringList neighbours = neighbours_the_detector_misses(m_pairs, found->language);
+    if (!m_ranked.isEmpty()) neighbours += neighbours_the_detector_misses(m_pairs, m_ranked[0]);
+    std::vector<const Option*> batch;
+    for (const Option* option : m_unread) {
+        if (neighbours.contains(option->language)) batch.push_back(option);
+    }
+    if (!batch.empty()) read(batch);
+}
+
+// Until one language knows nearly every word (every word of a few), the others read it, a few at
+// a time, those of the detector's language's family first, then of the target's, then
+// Apertium's broadest: the text is most likely in one of them, and reading stops early.
+void LanguageJudge::read_the_rest_until_one_knows_nearly_all() {
+    const QString guess = m_ranked.value(0);
+    const auto closeness = [&](const Option* option) {
+        const QString family = family_of(option->language);
+        return std::tuple(-int(!guess.isEmpty() && family == family_of(guess)),
+                          -int(family == family_of(m_target_language)),
+                          pivot_rank(option->language), option->language);
+    };
+    std::ranges::sort(m_unread, {}, closeness);
+    constexpr std::ptrdiff_t at_a_time = 4;
+    constexpr qsizetype a_few_words = 20;
+    const auto settled = [&] {
+        const Reading* found = best();
+        return found &&
+               (m_words.size() < a_few_words ? found->unknown == 0 : knows_nearly_all(*found));
+    };
+    while (!m_unread.empty() && !settled()) {
+        read({m_unread.begin(), m_unread.begin() + std::min(at_a_time, std::ssize(m_unread))});
+    }
+}
+
+// Text with no word in any language (names, code, numbers) is written as it is.
+std::optional<std::vector<size_t>> LanguageJudge::copy_when_there_are_no_words() const {
+    if (m_words.isEmpty()) return std::vector<size_t>{};
+    return std::nullopt;
+}
+
+// A language the detector is confident of, on a text long enough for it to be, is the text's
+// language unless another reader knows clearly more of its words: its analyser may know few
+// words (Hindi's), or none when it cannot run, and then its route tells what failed.
+std::optional<std::vector<size_t>> LanguageJudge::the_confident_detectors_language() const {
+    if (!detector_is_confident()) return std::nullopt;
+    const QString& guess = m_ranked.front();
+    const Option* option = option_of(guess);
+    if (!option) return std::nullopt;
+    const Reading* reading = reading_of(guess);
+    const Reading* found = best();
+    if (reading && found && found->known() - reading->known() > detector_margin &&
+        knows_most(*found))
+        return std::nullopt;
+    if (reading) return steps_of(*reading);
+    if (m_cannot_read.contains(guess)) return option->steps;
+    return std::nullopt;
+}
+
+// The language whose analyser knows the most words reads the text, when it knows most of them.
+// Readers about as good as the best are told apart by the detector's order, then a language
+// the detector cannot know, then a translation before a copy (a copy must never pass for a
+// translation), then Apertium's broadest languages.
+// A language the detector names and no installed pair reads is the text's, unless the reader
+// knows nearly every word or is one the detector cannot know: Spanish knows three of the five
+// words of "A casa é muito bonita.", which is Portuguese; Breton, which it calls Welsh, is Breton.
+std::optional<std::vector<size_t>> LanguageJudge::the_best_reader() const {
+    const Reading* found = nullptr;
+    // Of readers equally good that the detector does not name, one it cannot know is likelier
+    // than one it knows and passed over.
+    static const QStringList unknown_to_the_detector{u"arg"_s, u"ast"_s, u"bre"_s, u"epo"_s,
+                                                     u"frp"_s, u"oci"_s, u"srd"_s, u"szl"_s};
+    for (const Reading& reading : m_readings) {
+        if (!close_to_best(reading)) continue;
+        const auto key = [&](const Reading& each) {
+            return std::tuple(detector_rank(each.language),
+                              !unknown_to_the_detector.contains(language_of(each.language)),
+                              option_of(each.language)->steps.empty(), pivot_rank(each.language));
+        };
+        if (!found || key(reading) < key(*found)) found = &reading;
+    }
+    if (!found || !knows_most(*found)) return std::nullopt;
+    const QString guess = m_ranked.value(0);
+    if (m_detector_reliable && m_detector_percent >= confident_percent && !option_of(guess) &&
+        !reading_of(guess) && language_of(guess) != m_target_language &&
+        !knows_nearly_all(*found) &&
+        !unknown_to_the_detector.contains(language_of(found->language)))
+        no_route(m_pairs, m_detected_name, m_target_code, m_through_another, m_service);
+    return steps_of(*found);
+}
+
+// No analyser knows most of the words. A language the detector is sure of is the text's: its
+// route when it has one and its analyser knows a few of the words (or the text is long enough
+// for the detector to be trusted), else a failure naming it. Otherwise the text is in no
+// language here (names, placeholder Latin) and is written as it is.
+std::vector<size_t> LanguageJudge::when_nobody_reads_it() const {
+    constexpr double a_few = 0.25;
+    const QString guess = m_ranked.value(0);
+    if (m_detector_reliable && m_detector_percent >= confident_percent) {
+        const Reading* reading = reading_of(guess);
+        const bool cannot_read = m_cannot_read.contains(guess);
+        if (const Option* option = option_of(guess);
+            option && (reading || cannot_read) &&
+            (detector_is_confident() || cannot_read ||
+             (reading->known() >= a_few && best()->known() - reading->known() <= detector_margin)))
+            return reading ? steps_of(*reading) : option->steps;
+        if (!option_of(guess) && language_of(guess) != m_target_language)
+            no_route(m_pairs, m_detected_name, m_target_code, m_through_another, m_service);
+    }
+    return {};
+}
+
+const LanguageJudge::Option* LanguageJudge::option_of(const QString& language) const {
+    const auto it = std::ranges::find(m_options, language, &Option::language);
+    return it == m_options.end() ? nullptr : &*it;
+}
+
+const LanguageJudge::Reading* LanguageJudge::reading_of(const QString& language) const {
+    const auto it = std::ranges::find(m_readings, language, &Reading::language);
+    return it == m_readings.end() ? nullptr : &*it;
+}
+
+const LanguageJudge::Reading* LanguageJudge::best() const {
+    const auto it = std::ranges::max_element(m_readings, {}, &Reading::known);
+    return it == m_readings.end() ? nullptr : &*it;
+}
+
+qsizetype LanguageJudge::detector_rank(const QString& language) const {
+    const qsizetype at = m_ranked.indexOf(language_of(language));
+    return at < 0 ? m_ranked.size() : at;
+}
+
+bool LanguageJudge::detector_is_confident() const {
+    return m_detector_reliable && m_detector_percent >= confident_percent &&
+           m_detector_bytes >= confident_bytes;
+}
+
+bool LanguageJudge::knows_most(const Reading& reading) const {
+    return reading.known() >= most;
+}
+
+bool LanguageJudge::knows_nearly_all(const Reading& reading) const {
+    return reading.known() >= nearly_all;
+}
+
+// Within a few percent of the best: on a short text, a tie.
+bool LanguageJudge::close_to_best(const Reading& reading) const {
+    const Reading* found = best();
+    if (!found) return false;
+    return found->known() - reading.known() <= close_margin;
+}
+
+// Neither the detector nor analysers from different packages tell a language's variants apart:
+// text a variant reads best goes by the language's own pairs when the language's own analyser
+// knows most of it too (Occitan by oc-ca, whichever Occitan analyser knows a few more of its
+// words; Nynorsk into Nynorsk as it is, whichever of its standards knows more).
+std::vector<size_t> LanguageJudge::steps_of(const Reading& reading) const {
+    const Option* own = option_of(language_of(reading.language));
+    if (const Reading* plain = reading_of(language_of(reading.language));
+        own && plain && knows_most(*plain))
+        return own->steps;
+    return option_of(reading.language)->steps;
+}
+
+}  // namespace apertium
