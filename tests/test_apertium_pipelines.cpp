@@ -212,13 +212,14 @@ private slots:
                                   data.file(u"modes/"_s + name + u".mode"_s)};
         };
         ApertiumReaders readers(EmbeddedApertiumSettings().watch_limits());
-        const std::vector<std::optional<qsizetype>> unknown = readers.unknown_words(
+        const std::vector<std::optional<QStringList>> unknown = readers.unknown_words(
             {{u"aaa"_s, {mode(u"aaa-bbb"_s)}}, {u"ccc"_s, {mode(u"ccc-bbb"_s)}}},
             u"Some words to read"_s);
         QCOMPARE(unknown.size(), size_t{2});
-        QCOMPARE(unknown[0], std::optional<qsizetype>(0));
-        QCOMPARE(unknown[1], std::optional<qsizetype>(0));
+        QCOMPARE(unknown[0], std::optional<QStringList>(QStringList()));
+        QCOMPARE(unknown[1], std::optional<QStringList>(QStringList()));
     }
+
     void a_stage_that_stopped_working_fails_data() {
         QTest::addColumn<QByteArray>("script");
         QTest::addColumn<bool>("small_processor_bound");

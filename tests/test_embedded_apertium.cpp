@@ -287,13 +287,17 @@ private slots:
 
     void a_failed_pipeline_is_started_afresh() {
         DataFolder data;
-        // Fails on its first start only; cat passes the stream through, NULs included.
-        QVERIFY(data.add_script_pair(
-            u"eng-deu"_s, "if [ ! -e '" + data.file(u"started"_s).toUtf8() + "' ]; then touch '" +
-                              data.file(u"started"_s).toUtf8() + "'; exit 1; fi\nexec cat"));
+        // Fails while it is broken, reader and translation alike; cat passes the stream through,
+        // NULs included.
+        const QByteArray broken = data.file(u"broken"_s).toUtf8();
+        QVERIFY(write_file(QString::fromUtf8(broken), {}));
+        QVERIFY(data.add_script_pair(u"eng-deu"_s,
+                                     "if [ -e '" + broken + "' ]; then exit 1; fi\nexec cat"));
         auto client = embedded(in_folder(data));
         const QString text = u"The cat is black and we have a house.\n"_s;
-        QVERIFY(failure_of(*client, text, u"de"_s).contains(u"exit code 1"_s));
+        const QString failure = failure_of(*client, text, u"de"_s);
+        QVERIFY2(failure.contains(u"exit code 1"_s), qPrintable(failure));
+        QVERIFY(QFile::remove(QString::fromUtf8(broken)));  // mended while the program runs
         QCOMPARE(translate_or_fail(*client, text, u"de"_s), text);
     }
 
@@ -434,7 +438,9 @@ private slots:
         const QString text = english_paragraphs(40'000);
         QCOMPARE(translate_or_fail(*client, text, u"de"_s), text);
         const QList<QByteArray> started = read_file(data.file(u"started"_s)).trimmed().split('\n');
-        QCOMPARE(started.size(), 3);  // the cap, and each pipeline kept warm for every section
+        // The cap, each pipeline kept warm for every section, and the one that read the text's
+        // first words to judge its language (the pair has no analyser of its own).
+        QCOMPARE(started.size(), 4);
 
         EmbeddedApertiumSettings whole = in_folder(data);
         whole.pipelines_per_pair = 1;
