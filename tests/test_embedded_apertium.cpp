@@ -438,9 +438,9 @@ private slots:
         const QString text = english_paragraphs(40'000);
         QCOMPARE(translate_or_fail(*client, text, u"de"_s), text);
         const QList<QByteArray> started = read_file(data.file(u"started"_s)).trimmed().split('\n');
-        // The cap, each pipeline kept warm for every section, and the one that read the text's
-        // first words to judge its language (the pair has no analyser of its own).
-        QCOMPARE(started.size(), 4);
+        // The cap, and each pipeline kept warm for every section; no reader, as the detector is
+        // confident of the only language with a route.
+        QCOMPARE(started.size(), 3);
 
         EmbeddedApertiumSettings whole = in_folder(data);
         whole.pipelines_per_pair = 1;

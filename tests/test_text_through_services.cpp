@@ -121,10 +121,11 @@ private slots:
             const QStringList text_lines = text.split(u'\n');
             return (text_lines.size() > merged_above ? text_lines.join(u' ') : text).toUpper();
         };
+        // Words, not numbers: text with no word in any language is written as it is.
         QString text = u"\n"_s;
         for (int line = 0; line < lines; ++line)
-            text +=
-                QString(line % 3, u' ') + u"w%1.  \n"_s.arg(line) + (line == 2 ? u"\n"_s : u""_s);
+            text += QString(line % 3, u' ') + u"w%1.  \n"_s.arg(QChar(u'a' + line)) +
+                    (line == 2 ? u"\n"_s : u""_s);
         const auto client = m_service.client(fast);
         QCOMPARE(translate_or_fail(*client, text, u"es"_s), text.toUpper());
 
@@ -139,8 +140,9 @@ private slots:
     void text_without_line_feeds_comes_back_whole_data() {
         QTest::addColumn<QString>("text");
         QString sentences;
+        // Run together, each sentence is still a word: a number would make it none.
         for (int sentence = 0; sentence < 400; ++sentence)
-            sentences += u"Sentence %1 of a long paragraph. "_s.arg(sentence);
+            sentences += u"Sentence %1 of a long paragraph. "_s.arg(QChar(u'a' + sentence % 26));
         QTest::newRow("one paragraph") << sentences;
         QTest::newRow("paragraph separators") << QString(sentences).replace(u". "_s, u".\u2029"_s);
         QTest::newRow("no blank at all") << QString(sentences).remove(u' ');

@@ -122,6 +122,7 @@ std::vector<size_t> LanguageJudge::route(const QString& text, const DetectedLang
     count_the_words(text);
 
     if (auto copy = copy_when_there_are_no_words()) return *copy;
+    if (auto steps = the_detectors_language_beyond_doubt()) return *steps;
     read_the_likely_languages();
     read_the_neighbours_the_detector_misses();
     read_the_rest_until_one_knows_nearly_all();
@@ -263,6 +264,34 @@ std::optional<std::vector<size_t>> LanguageJudge::copy_when_there_are_no_words()
     return std::nullopt;
 }
 
+// A text the detector is confident is in a language with a route into the target, where no
+// reader could overrule it: no other language the detector found in the text has a route or is
+// the target's, and no language it cannot know is close enough to be mistaken for it (one of the
+// same family, or Esperanto, which has none). Then no analyser reads it, and through APY judging
+// asks nothing of the server. Text the detector puts in the target's own language is still read:
+// a copy needs the readers' word.
+std::optional<std::vector<size_t>> LanguageJudge::the_detectors_language_beyond_doubt() const {
+    if (m_ranked.isEmpty()) return std::nullopt;
+    const QString& guess = m_ranked.front();
+    // The only way to read the text, and the detector's first guess, however unsure: nothing
+    // to weigh.
+    if (m_options.size() == 1 && m_options.front().language == guess) return m_options.front().steps;
+    if (!detector_is_confident()) return std::nullopt;
+    const Option* option = option_of(guess);
+    if (!option || option->steps.empty() || language_of(guess) == m_target_language)
+        return std::nullopt;
+    for (const QString& other : m_ranked.sliced(1)) {
+        if (option_of(other) || language_of(other) == m_target_language) return std::nullopt;
+    }
+    for (const Option& other : m_options) {
+        const QString family = family_of(other.language);
+        if (unknown_to_the_detector(other.language) &&
+            (family == family_of(guess) || family == language_of(other.language)))
+            return std::nullopt;
+    }
+    return option->steps;
+}
+
 // A language the detector is confident of, on a text long enough for it to be, is the text's
 // language unless another reader knows clearly more of its words: its analyser may know few
 // words (Hindi's), or none when it cannot run, and then its route tells what failed.
@@ -292,13 +321,11 @@ std::optional<std::vector<size_t>> LanguageJudge::the_best_reader() const {
     const Reading* found = nullptr;
     // Of readers equally good that the detector does not name, one it cannot know is likelier
     // than one it knows and passed over.
-    static const QStringList unknown_to_the_detector{u"arg"_s, u"ast"_s, u"bre"_s, u"epo"_s,
-                                                     u"frp"_s, u"oci"_s, u"srd"_s, u"szl"_s};
     for (const Reading& reading : m_readings) {
         if (!close_to_best(reading)) continue;
         const auto key = [&](const Reading& each) {
             return std::tuple(detector_rank(each.language),
-                              !unknown_to_the_detector.contains(language_of(each.language)),
+                              !unknown_to_the_detector(each.language),
                               option_of(each.language)->steps.empty(), pivot_rank(each.language));
         };
         if (!found || key(reading) < key(*found)) found = &reading;
@@ -308,7 +335,7 @@ std::optional<std::vector<size_t>> LanguageJudge::the_best_reader() const {
     if (m_detector_reliable && m_detector_percent >= confident_percent && !option_of(guess) &&
         !reading_of(guess) && language_of(guess) != m_target_language &&
         !knows_nearly_all(*found) &&
-        !unknown_to_the_detector.contains(language_of(found->language)))
+        !unknown_to_the_detector(found->language))
         no_route(m_pairs, m_detected_name, m_target_code, m_through_another, m_service);
     return steps_of(*found);
 }
