@@ -2,6 +2,7 @@
 #include "apertium/judge.h"
 
 #include <QHash>
+#include <QDebug> // TRACE
 #include <QLocale>
 #include <algorithm>
 #include <map>
@@ -122,12 +123,20 @@ std::vector<size_t> LanguageJudge::route(const QString& text, const DetectedLang
     count_the_words(text);
 
     if (auto copy = copy_when_there_are_no_words()) return *copy;
+    if (qEnvironmentVariableIsSet("FT_TRACE")) qDebug() << "detector" << m_ranked << m_detector_reliable << m_detector_percent << m_detector_bytes << m_words; // TRACE
+    if (auto steps = the_only_way_to_read_it()) return *steps;
     if (auto steps = the_detectors_language_beyond_doubt()) return *steps;
+    if (auto steps = the_detectors_language_its_reader_confirms()) return *steps;
     read_the_likely_languages();
     read_the_neighbours_the_detector_misses();
     read_the_rest_until_one_knows_nearly_all();
     std::ranges::stable_sort(
         m_readings, [](const Reading& a, const Reading& b) { return a.known() > b.known(); });
+    if (qEnvironmentVariableIsSet("FT_TRACE")) { // TRACE
+        qDebug() << "ranked" << m_ranked << "reliable" << m_detector_reliable << m_detector_percent << m_detector_bytes << "words" << m_words.size();
+        for (const Reading& r : m_readings) qDebug() << "  " << r.language << r.words << r.unknown << r.known();
+        qDebug() << "  cannot read" << m_cannot_read;
+    }
     if (auto steps = the_confident_detectors_language()) return *steps;
     if (auto steps = the_best_reader()) return *steps;
     return when_nobody_reads_it();
@@ -264,32 +273,52 @@ std::optional<std::vector<size_t>> LanguageJudge::copy_when_there_are_no_words()
     return std::nullopt;
 }
 
-// A text the detector is confident is in a language with a route into the target, where no
-// reader could overrule it: no other language the detector found in the text has a route or is
-// the target's, and no language it cannot know is close enough to be mistaken for it (one of the
-// same family, or Esperanto, which has none). Then no analyser reads it, and through APY judging
-// asks nothing of the server. Text the detector puts in the target's own language is still read:
-// a copy needs the readers' word.
-std::optional<std::vector<size_t>> LanguageJudge::the_detectors_language_beyond_doubt() const {
-    if (m_ranked.isEmpty()) return std::nullopt;
+// The only way to read the text, and the detector's first guess however unsure: nothing to weigh.
+std::optional<std::vector<size_t>> LanguageJudge::the_only_way_to_read_it() const {
+    if (m_options.size() == 1 && !m_ranked.isEmpty() && m_options.front().language == m_ranked[0])
+        return m_options.front().steps;
+    return std::nullopt;
+}
+
+// The language the detector is confident of, when it has a route into the target and is the
+// only language the detector found with one: a text the judging may settle early. Not for text
+// the detector puts in the target's own language, as a copy needs the readers' word.
+const LanguageJudge::Option* LanguageJudge::the_detectors_clear_guess() const {
+    if (!detector_is_confident()) return nullptr;
     const QString& guess = m_ranked.front();
-    // The only way to read the text, and the detector's first guess, however unsure: nothing
-    // to weigh.
-    if (m_options.size() == 1 && m_options.front().language == guess) return m_options.front().steps;
-    if (!detector_is_confident()) return std::nullopt;
     const Option* option = option_of(guess);
     if (!option || option->steps.empty() || language_of(guess) == m_target_language)
-        return std::nullopt;
+        return nullptr;
     for (const QString& other : m_ranked.sliced(1)) {
-        if (option_of(other) || language_of(other) == m_target_language) return std::nullopt;
+        if (option_of(other) || language_of(other) == m_target_language) return nullptr;
     }
+    return option;
+}
+
+// Where no installed language could be mistaken for the detector's clear guess, no analyser
+// reads the text, and through APY judging asks nothing of the server. The detector mistakes a
+// language for another of its family (Galician for Portuguese), and a language its model lacks
+// for any at all (Aragonese for English).
+std::optional<std::vector<size_t>> LanguageJudge::the_detectors_language_beyond_doubt() const {
+    const Option* guess = the_detectors_clear_guess();
+    if (!guess) return std::nullopt;
     for (const Option& other : m_options) {
-        const QString family = family_of(other.language);
-        if (unknown_to_the_detector(other.language) &&
-            (family == family_of(guess) || family == language_of(other.language)))
+        if (&other != guess && (unknown_to_the_detector(other.language) ||
+                                family_of(other.language) == family_of(guess->language)))
             return std::nullopt;
     }
-    return option->steps;
+    return guess->steps;
+}
+
+// Otherwise the guess's own analyser reads the text first; knowing nearly every word, it settles
+// the judging with no other reader started.
+std::optional<std::vector<size_t>> LanguageJudge::the_detectors_language_its_reader_confirms() {
+    const Option* guess = the_detectors_clear_guess();
+    if (!guess) return std::nullopt;
+    read({guess});
+    const Reading* reading = reading_of(guess->language);
+    if (reading && knows_nearly_all(*reading)) return steps_of(*reading);
+    return std::nullopt;
 }
 
 // A language the detector is confident of, on a text long enough for it to be, is the text's

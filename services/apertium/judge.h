@@ -61,7 +61,10 @@ private:
     void read_the_neighbours_the_detector_misses();
     void read_the_rest_until_one_knows_nearly_all();
     std::optional<std::vector<size_t>> copy_when_there_are_no_words() const;
+    std::optional<std::vector<size_t>> the_only_way_to_read_it() const;
+    const Option* the_detectors_clear_guess() const;
     std::optional<std::vector<size_t>> the_detectors_language_beyond_doubt() const;
+    std::optional<std::vector<size_t>> the_detectors_language_its_reader_confirms();
     std::optional<std::vector<size_t>> the_confident_detectors_language() const;
     std::optional<std::vector<size_t>> the_best_reader() const;
     std::vector<size_t> when_nobody_reads_it() const;
