@@ -280,6 +280,59 @@ private slots:
         QCOMPARE(asked, read);
     }
 
+    // The detector's clear guess: nothing reads the text where no installed language could be
+    // mistaken for it, else its own reader alone, when that knows nearly every word.
+    void a_clear_guess_is_read_by_few_data() {
+        QTest::addColumn<QStringList>("sources");  // each with a pair into English
+        QTest::addColumn<QStringList>("codes");
+        QTest::addColumn<int>("bytes");
+        QTest::addColumn<UnknownBySource>("unknown");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QStringList>("read");
+        using Unknown = UnknownBySource;
+        const QStringList german_spanish{u"deu"_s, u"spa"_s};
+        QTest::newRow("no language it could be mistaken for")
+            << german_spanish << QStringList{u"es"_s} << 200 << Unknown{} << u"spa>eng"_s
+            << QStringList{};
+        QTest::newRow("the only way to read it, on a line")
+            << QStringList{u"deu"_s} << QStringList{u"de"_s} << 30 << Unknown{} << u"deu>eng"_s
+            << QStringList{};
+        QTest::newRow("one of its family installed: its reader alone")
+            << QStringList{u"spa"_s, u"glg"_s} << QStringList{u"es"_s} << 200
+            << Unknown{{u"spa"_s, 2}} << u"spa>eng"_s << QStringList{u"spa"_s};
+        // The detector takes Aragonese for English, sure, on a hundred bytes.
+        QTest::newRow("one it cannot know installed: its reader alone")
+            << QStringList{u"deu"_s, u"arg"_s} << QStringList{u"de"_s} << 200
+            << Unknown{{u"deu"_s, 0}} << u"deu>eng"_s << QStringList{u"deu"_s};
+        QTest::newRow("its reader knows less: the others read too")
+            << QStringList{u"spa"_s, u"glg"_s} << QStringList{u"es"_s} << 200
+            << Unknown{{u"spa"_s, 20}, {u"glg"_s, 0}} << u"glg>eng"_s
+            << QStringList{u"spa"_s, u"eng"_s, u"glg"_s};
+        QTest::newRow("a second language the detector found: read as before")
+            << german_spanish << QStringList{u"de"_s, u"es"_s} << 200
+            << Unknown{{u"deu"_s, 0}, {u"spa"_s, 30}} << u"deu>eng"_s
+            << QStringList{u"deu"_s, u"spa"_s, u"eng"_s};
+        QTest::newRow("on a line: read as before")
+            << german_spanish << QStringList{u"de"_s} << 30 << Unknown{{u"deu"_s, 0}}
+            << u"deu>eng"_s << QStringList{u"deu"_s, u"eng"_s};
+    }
+    void a_clear_guess_is_read_by_few() {
+        QFETCH(QStringList, sources);
+        QFETCH(QStringList, codes);
+        QFETCH(int, bytes);
+        QFETCH(UnknownBySource, unknown);
+        QFETCH(QString, expected);
+        QFETCH(QStringList, read);
+        std::vector<apertium::Pair> pairs;
+        for (const QString& source : sources) pairs.push_back({source, u"eng"_s});
+        if (sources.size() > 1) pairs.push_back({u"eng"_s, u"spa"_s});
+        const DetectedLanguages detected{codes, true, QList<int>(codes.size(), 90), bytes};
+        QStringList asked;
+        QCOMPARE(outcome(pairs, u"Wort "_s.repeated(60), detected, u"en"_s, unknown, &asked),
+                 expected);
+        QCOMPARE(asked, read);
+    }
+
     // The detector knows no Occitan: Occitan text is Catalan to it, even long and when sure.
     void a_neighbour_the_detector_does_not_know_reads_too_data() {
         QTest::addColumn<UnknownBySource>("unknown");

@@ -2,7 +2,6 @@
 #include "apertium/judge.h"
 
 #include <QHash>
-#include <QDebug> // TRACE
 #include <QLocale>
 #include <algorithm>
 #include <map>
@@ -123,7 +122,6 @@ std::vector<size_t> LanguageJudge::route(const QString& text, const DetectedLang
     count_the_words(text);
 
     if (auto copy = copy_when_there_are_no_words()) return *copy;
-    if (qEnvironmentVariableIsSet("FT_TRACE")) qDebug() << "detector" << m_ranked << m_detector_reliable << m_detector_percent << m_detector_bytes << m_words; // TRACE
     if (auto steps = the_only_way_to_read_it()) return *steps;
     if (auto steps = the_detectors_language_beyond_doubt()) return *steps;
     if (auto steps = the_detectors_language_its_reader_confirms()) return *steps;
@@ -132,11 +130,6 @@ std::vector<size_t> LanguageJudge::route(const QString& text, const DetectedLang
     read_the_rest_until_one_knows_nearly_all();
     std::ranges::stable_sort(
         m_readings, [](const Reading& a, const Reading& b) { return a.known() > b.known(); });
-    if (qEnvironmentVariableIsSet("FT_TRACE")) { // TRACE
-        qDebug() << "ranked" << m_ranked << "reliable" << m_detector_reliable << m_detector_percent << m_detector_bytes << "words" << m_words.size();
-        for (const Reading& r : m_readings) qDebug() << "  " << r.language << r.words << r.unknown << r.known();
-        qDebug() << "  cannot read" << m_cannot_read;
-    }
     if (auto steps = the_confident_detectors_language()) return *steps;
     if (auto steps = the_best_reader()) return *steps;
     return when_nobody_reads_it();
@@ -287,8 +280,7 @@ const LanguageJudge::Option* LanguageJudge::the_detectors_clear_guess() const {
     if (!detector_is_confident()) return nullptr;
     const QString& guess = m_ranked.front();
     const Option* option = option_of(guess);
-    if (!option || option->steps.empty() || language_of(guess) == m_target_language)
-        return nullptr;
+    if (!option || option->steps.empty() || language_of(guess) == m_target_language) return nullptr;
     for (const QString& other : m_ranked.sliced(1)) {
         if (option_of(other) || language_of(other) == m_target_language) return nullptr;
     }
@@ -353,8 +345,7 @@ std::optional<std::vector<size_t>> LanguageJudge::the_best_reader() const {
     for (const Reading& reading : m_readings) {
         if (!close_to_best(reading)) continue;
         const auto key = [&](const Reading& each) {
-            return std::tuple(detector_rank(each.language),
-                              !unknown_to_the_detector(each.language),
+            return std::tuple(detector_rank(each.language), !unknown_to_the_detector(each.language),
                               option_of(each.language)->steps.empty(), pivot_rank(each.language));
         };
         if (!found || key(reading) < key(*found)) found = &reading;
@@ -363,8 +354,7 @@ std::optional<std::vector<size_t>> LanguageJudge::the_best_reader() const {
     const QString guess = m_ranked.value(0);
     if (m_detector_reliable && m_detector_percent >= confident_percent && !option_of(guess) &&
         !reading_of(guess) && language_of(guess) != m_target_language &&
-        !knows_nearly_all(*found) &&
-        !unknown_to_the_detector(found->language))
+        !knows_nearly_all(*found) && !unknown_to_the_detector(found->language))
         no_route(m_pairs, m_detected_name, m_target_code, m_through_another, m_service);
     return steps_of(*found);
 }
