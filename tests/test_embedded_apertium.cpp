@@ -92,7 +92,7 @@ private slots:
         }
     }
 
-    void long_texts_are_cut_where_no_word_changes_data() {
+    void long_texts_get_apertiums_own_words_data() {
         QTest::addColumn<QString>("text");
         const QString real = licenses({u"GPL-3"_s, u"GPL-2"_s, u"LGPL-2.1"_s, u"GFDL-1.3"_s,
                                        u"Apache-2.0"_s, u"MPL-2.0"_s});  // 130 KB
@@ -101,44 +101,30 @@ private slots:
         lines.removeIf([](const QString& line) { return line.trimmed().isEmpty(); });
         QTest::newRow("licenses with no empty line: cut at a sentence end") << lines.join(u'\n');
     }
-    void long_texts_are_cut_where_no_word_changes() {
+    // A long text is cut into sections, yet one tagger tags them all in order, as Apertium's own
+    // command does, however many pipelines there are: each section tagged afresh would give
+    // other words past the cut (about 6 lines in these).
+    void long_texts_get_apertiums_own_words() {
         QFETCH(QString, text);
         const QByteArray utf8 = text.toUtf8();
-        const std::vector<qsizetype> ends = section_ends(utf8, u"eng"_s);
-        // Two sections: two pipelines or more give each one a fresh pipeline of its own.
-        QCOMPARE(ends.size(), size_t(2));
-        QString each_fresh;
-        qsizetype begin = 0;
-        for (const qsizetype end : ends) {
-            const QString section = QString::fromUtf8(utf8.sliced(begin, end - begin));
-            each_fresh +=
-                apertium::with_line_edges_of(section, apertium_command(u"eng-spa"_s, section));
-            begin = end;
-        }
+        QCOMPARE(section_ends(utf8, u"eng"_s).size(), size_t(2));
         const QString whole =
             apertium::with_line_edges_of(text, apertium_command(u"eng-spa"_s, text));
-        std::map<int, QString> ours;
         for (const int pipelines : {1, 2, 4}) {
             EmbeddedApertiumSettings settings;
             settings.pipelines_per_pair = settings.pipelines_for_long_texts = pipelines;
-            ours[pipelines] = translate_or_fail(*embedded(settings), text, u"es"_s);
+            const QString ours = translate_or_fail(*embedded(settings), text, u"es"_s);
+            const QStringList reference = whole.split(u'\n');
+            const QStringList lines = ours.split(u'\n');
+            QCOMPARE(lines.size(), reference.size());
+            for (qsizetype i = 0; i < lines.size(); ++i) {
+                if (lines[i] != reference[i]) {
+                    QFAIL(qPrintable(u"%1 pipelines, line %2: “%3”, apertium -u “%4”"_s.arg(
+                        QString::number(pipelines), QString::number(i + 1), lines[i],
+                        reference[i])));
+                }
+            }
         }
-        // Each section has a tagger of its own, however many pipelines there are.
-        for (const auto& [pipelines, translation] : ours) QCOMPARE(translation, each_fresh);
-
-        const QStringList reference = whole.split(u'\n');
-        const QStringList lines = ours[1].split(u'\n');
-        QCOMPARE(lines.size(), reference.size());
-        QStringList differing;
-        for (qsizetype i = 0; i < lines.size(); ++i) {
-            if (lines[i] != reference[i]) differing.append(QString::number(i + 1));
-        }
-        qInfo("%lld of %lld lines differ from apertium -u: %s",
-              static_cast<long long>(differing.size()), static_cast<long long>(lines.size()),
-              qPrintable(differing.join(u' ')));
-        // Apertium's tagger tags some words unlike before once it has read others, so the second
-        // section, tagged afresh, differs from apertium -u here and there past the cut.
-        QVERIFY(differing.size() * 100 <= lines.size());
     }
 
     void french_reaches_english_through_spanish() {
@@ -438,9 +424,9 @@ private slots:
         const QString text = english_paragraphs(40'000);
         QCOMPARE(translate_or_fail(*client, text, u"de"_s), text);
         const QList<QByteArray> started = read_file(data.file(u"started"_s)).trimmed().split('\n');
-        // The cap, and each pipeline kept warm for every section; no reader, as the detector is
-        // confident of the only language with a route.
-        QCOMPARE(started.size(), 3);
+        // One pipeline takes every section, in order, however many it could have; no reader, as
+        // the detector is confident of the only language with a route.
+        QCOMPARE(started.size(), 1);
 
         EmbeddedApertiumSettings whole = in_folder(data);
         whole.pipelines_per_pair = 1;

@@ -26,8 +26,16 @@ QDateTime modified(const apertium::Mode& mode) {
 }  // namespace
 
 struct ApertiumDispatcher::Run {
+    // Where a run's sections go through a pair: all into one pipeline, in order, as one
+    // document, so that one tagger tags the whole text as Apertium's own command does.
+    struct Home {
+        ApertiumPipeline* pipeline;
+        quint64 document;
+    };
+
     ApertiumTextRun text;
     int pipelines;
+    std::map<QString, Home> homes;  // by mode name
     QEventLoop* waiting = nullptr;
     const Progress* progress = nullptr;  // of whoever waits
 };
@@ -43,9 +51,10 @@ ApertiumDispatcher::RunId ApertiumDispatcher::start(QByteArray utf8,
                                                     int pipelines) {
     for (const apertium::Mode& mode : route) pool_of(mode);  // fails early if broken
     const RunId id = m_next_run++;
-    m_runs.emplace(id,
-                   std::make_unique<Run>(Run{ApertiumTextRun(std::move(utf8), section_ends, route),
-                                             std::max(1, pipelines)}));
+    m_runs.emplace(
+        id,
+        std::make_unique<Run>(Run{
+            ApertiumTextRun(std::move(utf8), section_ends, route), std::max(1, pipelines), {}}));
     dispatch();
     return id;
 }
@@ -126,18 +135,28 @@ void ApertiumDispatcher::dispatch() {
         m_dispatch_again = false;
         for (auto& [id, run] : m_runs) {
             while (const std::optional<size_t> section = run->text.next_ready()) {
-                ApertiumPipeline* pipeline = nullptr;
-                try {
-                    pipeline = pipeline_with_room(run->text.mode_of(*section), run->pipelines);
-                } catch (const TranslationFailure& failure) {
-                    run->text.fail(failure.description());
-                    finish_if_done(*run);
+                const apertium::Mode& mode = run->text.mode_of(*section);
+                auto home = run->homes.find(mode.name);
+                if (home == run->homes.end()) {
+                    ApertiumPipeline* pipeline = nullptr;
+                    try {
+                        pipeline = pipeline_with_room(mode, run->pipelines);
+                    } catch (const TranslationFailure& failure) {
+                        run->text.fail(failure.description());
+                        finish_if_done(*run);
+                        break;
+                    }
+                    if (!pipeline) break;
+                    home =
+                        run->homes.emplace(mode.name, Run::Home{pipeline, m_next_document++}).first;
+                } else if (home->second.pipeline->pending() >= max_pending_per_pipeline) {
                     break;
                 }
-                if (!pipeline) break;
+                ApertiumPipeline* pipeline = home->second.pipeline;
+                const bool last = run->text.is_last(*section);
                 const QByteArray stream = run->text.hand_out(*section);
                 m_tickets[pipeline].push_back({id, *section});
-                pipeline->submit(stream);
+                pipeline->submit(stream, home->second.document, last);
             }
         }
     } while (m_dispatch_again);
@@ -166,6 +185,11 @@ void ApertiumDispatcher::retire(ApertiumPipeline* pipeline,
                                 const std::optional<QString>& head_fails_with) {
     // The one way a pipeline leaves, whatever the reason: nothing more of it reaches us.
     pipeline->shut_down();
+    for (auto& [id, run] : m_runs) {
+        // What is left of its documents starts afresh elsewhere.
+        std::erase_if(run->homes,
+                      [pipeline](const auto& home) { return home.second.pipeline == pipeline; });
+    }
     std::deque<Ticket> held;
     if (const auto found = m_tickets.find(pipeline); found != m_tickets.end()) {
         held = std::move(found->second);

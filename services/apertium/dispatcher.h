@@ -74,6 +74,7 @@ private:
     std::map<ApertiumPipeline*, std::deque<Ticket>> m_tickets;  // what each pipeline holds
     std::map<RunId, std::unique_ptr<Run>> m_runs;               // oldest first
     RunId m_next_run = 1;
+    quint64 m_next_document = 1;
     bool m_dispatching = false;
     bool m_dispatch_again = false;
 };

@@ -102,6 +102,16 @@ bool has_ended(const QProcess& process) {
 
 }  // namespace
 
+struct ApertiumPipeline::Tagger {
+    std::unique_ptr<Stage> stage;
+    quint64 document = 0;
+    bool closed = false;       // its input ended after its document's last text
+    qsizetype texts_in = 0;    // texts written into it whole
+    qsizetype texts_read = 0;  // texts it gave back whole
+    qsizetype texts_out = 0;   // of those, the ones passed on
+    QByteArray output;         // what it gave that is not passed on yet
+};
+
 ApertiumPipeline::ApertiumPipeline(QString pair, QList<QStringList> stages,
                                    const PipelineWatch::Limits& limits)
     : m_pair(std::move(pair)), m_commands(std::move(stages)), m_watch(limits) {
@@ -120,13 +130,14 @@ ApertiumPipeline::~ApertiumPipeline() {
     shut_down();
 }
 
-void ApertiumPipeline::submit(const QByteArray& stream) {
+void ApertiumPipeline::submit(const QByteArray& stream, quint64 document, bool ends_document) {
     Q_ASSERT(!stream.contains('\0'));
     if (m_out_of_service) return;
     if (!m_started) start();
     if (m_out_of_service) return;
     const quint64 number = m_next_number++;
     m_pending.push_back(number);
+    if (m_front > 0) m_front_texts.push_back({document, document == 0 || ends_document});
     m_watch.queued(stream.size(), PipelineWatch::Clock::now());
     if (!m_look.isActive()) m_look.start();
     QProcess& first = *m_stages.front()->process;
@@ -190,70 +201,162 @@ void ApertiumPipeline::start() {
         stage->process->start();
         if (m_out_of_service) return;
     }
-    tag_next();  // the first tagger, ready for the first text
+    load_spare_tagger();  // the first tagger, ready for the first text
 }
 
 void ApertiumPipeline::read_front() {
-    m_front_output += m_stages[m_front - 1]->process->readAllStandardOutput();
-    for (qsizetype end; (end = m_front_output.indexOf('\0')) >= 0;) {
-        m_to_tag.push_back(m_front_output.first(end));
-        m_front_output.remove(0, end + 1);
+    const QByteArray output = m_stages[m_front - 1]->process->readAllStandardOutput();
+    qsizetype at = 0;
+    while (!m_out_of_service && at < output.size()) {
+        // Output with no text waiting for it means a program wrote on its own.
+        if (m_front_texts.empty()) {
+            const QString said = said_by_any();
+            return break_down(
+                u"The %1 pipeline gave more answers than it was given texts, so one of its "
+                "programs went wrong%2"_s.arg(m_pair, sentence_end(said)));
+        }
+        Tagger* tagger = tagger_for(m_front_texts.front());
+        if (!tagger) return;
+        QProcess& process = *tagger->stage->process;
+        const qsizetype end = output.indexOf('\0', at);
+        if (end < 0) {
+            process.write(output.sliced(at));
+            return;
+        }
+        process.write(output.sliced(at, end + 1 - at));
+        at = end + 1;
+        ++tagger->texts_in;
+        m_front_tagger = nullptr;
+        if (m_front_texts.front().ends_document) {
+            // Its input ends after its last text, so it tags it, gives it back and ends.
+            tagger->closed = true;
+            process.closeWriteChannel();
+        }
+        m_front_texts.pop_front();
     }
-    tag_next();
 }
 
-void ApertiumPipeline::tag_next() {
-    if (m_out_of_service || m_tagger_command.isEmpty()) return;
-    if (!m_spare_tagger) {
-        QProcess* process = new_process(m_tagger_command);
-        m_spare_tagger = std::make_unique<Stage>(Stage{process, {}, {}});
-        Stage* spare = m_spare_tagger.get();
-        connect(process, &QProcess::readyReadStandardError, this,
-                [this, spare] { read_errors(*spare); });
-        process->start();
+ApertiumPipeline::Tagger* ApertiumPipeline::tagger_for(const FrontText& text) {
+    if (m_front_tagger) return m_front_tagger;
+    if (text.document != 0) {
+        for (const auto& tagger : m_taggers) {
+            if (tagger->document == text.document && !tagger->closed) {
+                m_front_tagger = tagger.get();
+                break;
+            }
+        }
     }
-    if (m_tagger || m_to_tag.empty()) return;
-    m_tagger = std::move(m_spare_tagger);
-    QProcess* tagger = m_tagger->process;
-    connect(tagger, &QProcess::finished, this, &ApertiumPipeline::tagged);
-    connect(tagger, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart) tagged();
-    });
-    // Its input ends after the text, so it tags it, gives it back and ends.
-    tagger->write(m_to_tag.front());
-    tagger->write("", 1);
-    tagger->closeWriteChannel();
-    m_to_tag.pop_front();
-    tag_next();  // a spare loads while this one works
-    if (tagger->state() == QProcess::NotRunning && tagger->error() != QProcess::UnknownError)
-        tagged();
+    if (!m_front_tagger) {
+        load_spare_tagger();
+        auto tagger = std::make_unique<Tagger>();
+        tagger->stage = std::move(m_spare_tagger);
+        tagger->document = text.document;
+        Tagger* taken = tagger.get();
+        QProcess* process = taken->stage->process;
+        connect(process, &QProcess::readyReadStandardOutput, this,
+                [this, taken] { read_tagger(taken); });
+        connect(process, &QProcess::finished, this, [this, taken] { tagger_ended(taken); });
+        connect(process, &QProcess::errorOccurred, this,
+                [this, taken](QProcess::ProcessError error) {
+                    if (error == QProcess::FailedToStart) tagger_ended(taken);
+                });
+        m_taggers.push_back(std::move(tagger));
+        m_front_tagger = taken;
+        load_spare_tagger();  // a spare loads while this one works
+        if (process->state() == QProcess::NotRunning &&
+            process->error() != QProcess::UnknownError) {
+            tagger_ended(taken);
+            return nullptr;
+        }
+    }
+    m_tagging.push_back(m_front_tagger);
+    return m_front_tagger;
 }
 
-void ApertiumPipeline::tagged() {
-    if (m_out_of_service || !m_tagger) return;
-    QProcess* tagger = m_tagger->process;
-    if (tagger->state() != QProcess::NotRunning) return;
-    read_errors(*m_tagger);
-    if (tagger->error() == QProcess::FailedToStart || tagger->exitStatus() == QProcess::CrashExit ||
-        tagger->exitCode() != 0) {
-        const QString how = tagger->error() == QProcess::FailedToStart
-                                ? u"could not be started: "_s + tagger->errorString()
-                            : tagger->exitStatus() == QProcess::CrashExit
-                                ? u"crashed"_s
-                                : u"stopped with exit code %1"_s.arg(tagger->exitCode());
-        const QString said = said_by(*m_tagger);
+void ApertiumPipeline::load_spare_tagger() {
+    if (m_out_of_service || m_tagger_command.isEmpty() || m_spare_tagger) return;
+    QProcess* process = new_process(m_tagger_command);
+    m_spare_tagger = std::make_unique<Stage>(Stage{process, {}, {}});
+    Stage* spare = m_spare_tagger.get();
+    connect(process, &QProcess::readyReadStandardError, this,
+            [this, spare] { read_errors(*spare); });
+    process->start();
+}
+
+void ApertiumPipeline::read_tagger(Tagger* tagger) {
+    if (m_out_of_service) return;
+    take_output(tagger);
+    pass_tagged_on();
+}
+
+void ApertiumPipeline::take_output(Tagger* tagger) {
+    QByteArray output = tagger->stage->process->readAllStandardOutput();
+    qsizetype whole = 0;  // up to the end of the last text it was given
+    for (qsizetype end = 0;
+         tagger->texts_read < tagger->texts_in && (end = output.indexOf('\0', whole)) >= 0;) {
+        ++tagger->texts_read;
+        whole = end + 1;
+    }
+    // What a tagger writes once it has given back every text, as its input ends, is no text's.
+    if (tagger->closed && tagger->texts_read == tagger->texts_in) output.truncate(whole);
+    tagger->output += output;
+}
+
+void ApertiumPipeline::pass_tagged_on() {
+    // The stages after the taggers take the texts in the order they were queued; the head
+    // text's tagging goes on as it comes, the others' wait in their taggers' output.
+    QProcess& back = *m_stages[m_front]->process;
+    while (!m_tagging.empty()) {
+        Tagger* tagger = m_tagging.front();
+        const qsizetype end = tagger->output.indexOf('\0');
+        if (end < 0) {
+            back.write(tagger->output);
+            tagger->output.clear();
+            return;
+        }
+        back.write(tagger->output.first(end + 1));
+        tagger->output.remove(0, end + 1);
+        ++tagger->texts_out;
+        m_tagging.pop_front();
+        forget_if_done(tagger);
+    }
+}
+
+void ApertiumPipeline::tagger_ended(Tagger* tagger) {
+    if (m_out_of_service) return;
+    QProcess* process = tagger->stage->process;
+    if (process->state() != QProcess::NotRunning) return;
+    read_errors(*tagger->stage);
+    take_output(tagger);
+    const bool failed = process->error() == QProcess::FailedToStart ||
+                        process->exitStatus() == QProcess::CrashExit || process->exitCode() != 0;
+    if (failed || !tagger->closed || tagger->texts_read < tagger->texts_in) {
+        const QString how = process->error() == QProcess::FailedToStart
+                                ? u"could not be started: "_s + process->errorString()
+                            : process->exitStatus() == QProcess::CrashExit ? u"crashed"_s
+                            : process->exitCode() != 0
+                                ? u"stopped with exit code %1"_s.arg(process->exitCode())
+                                : u"stopped before it gave back every text"_s;
+        const QString said = said_by(*tagger->stage);
         return break_down(
             u"apertium-tagger of the %1 pipeline %2%3"_s.arg(m_pair, how, sentence_end(said)));
     }
-    QByteArray output = tagger->readAllStandardOutput();
-    if (const qsizetype end = output.indexOf('\0'); end >= 0) output.truncate(end);
-    tagger->disconnect(this);
-    tagger->deleteLater();
-    m_tagger.reset();
-    QProcess& back = *m_stages[m_front]->process;
-    back.write(output);
-    back.write("", 1);
-    tag_next();
+    // With texts still to pass on it goes once the last of them has.
+    if (tagger->texts_out == tagger->texts_in)
+        forget_if_done(tagger);
+    else
+        pass_tagged_on();
+}
+
+void ApertiumPipeline::forget_if_done(Tagger* tagger) {
+    // Once it has ended and every text of its own is passed on, nothing refers to it.
+    QProcess* process = tagger->stage->process;
+    if (!tagger->closed || tagger->texts_out < tagger->texts_in ||
+        process->state() != QProcess::NotRunning)
+        return;
+    process->disconnect(this);
+    process->deleteLater();
+    std::erase_if(m_taggers, [tagger](const auto& each) { return each.get() == tagger; });
 }
 
 void ApertiumPipeline::read_output() {
@@ -322,7 +425,7 @@ void ApertiumPipeline::look_at_programs() {
         ticks[pid] = activity->cpu_ticks;
     };
     for (const auto& stage : m_stages) look_at(stage.get());
-    look_at(m_tagger.get());
+    for (const auto& tagger : m_taggers) look_at(tagger->stage.get());
     look_at(m_spare_tagger.get());
     m_cpu_ticks = std::move(ticks);
 
@@ -427,8 +530,10 @@ void ApertiumPipeline::shut_down() {
 
 void ApertiumPipeline::stop_programs() {
     m_look.stop();
-    for (const auto& tagger : {m_tagger.get(), m_spare_tagger.get()}) {
-        if (!tagger) continue;
+    std::vector<Stage*> taggers;
+    for (const auto& tagger : m_taggers) taggers.push_back(tagger->stage.get());
+    if (m_spare_tagger) taggers.push_back(m_spare_tagger.get());
+    for (Stage* tagger : taggers) {
         tagger->process->disconnect(this);
         if (tagger->process->state() != QProcess::NotRunning) {
             tagger->process->kill();
@@ -445,7 +550,9 @@ void ApertiumPipeline::stop_programs() {
     }
     // What they wrote belongs to texts that will be given again, or not at all.
     m_output.clear();
-    m_front_output.clear();
-    m_to_tag.clear();
+    m_front_texts.clear();
+    m_front_tagger = nullptr;
+    m_tagging.clear();
+    m_taggers.clear();
     m_pending.clear();
 }

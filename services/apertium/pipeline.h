@@ -33,7 +33,10 @@ public:
     // Queues a text in the pipeline's stream format (it must hold no NUL). Its translation
     // arrives through answered(), in the order the texts were queued, and only once it is
     // proven to be that text's own. The first text starts the programs.
-    void submit(const QByteArray& stream);
+    // Texts of one document (a number other than 0), queued in order up to the one that ends
+    // it, are tagged by one tagger as one stream, as Apertium's own command tags a whole file;
+    // a text of document 0 is a document of its own.
+    void submit(const QByteArray& stream, quint64 document = 0, bool ends_document = true);
 
     // Texts queued whose translation has not come out yet.
     qsizetype pending() const { return static_cast<qsizetype>(m_pending.size()); }
@@ -61,9 +64,20 @@ private:
 
     QProcess* new_process(const QStringList& command);
     void start();
+    struct Tagger;
+    struct FrontText {
+        quint64 document;
+        bool ends_document;
+    };
+
     void read_front();
-    void tag_next();
-    void tagged();
+    Tagger* tagger_for(const FrontText& text);
+    void load_spare_tagger();
+    void read_tagger(Tagger* tagger);
+    void take_output(Tagger* tagger);
+    void pass_tagged_on();
+    void tagger_ended(Tagger* tagger);
+    void forget_if_done(Tagger* tagger);
     void read_output();
     void read_errors(Stage& stage);
     void look_at_programs();
@@ -79,13 +93,14 @@ private:
     // The programs started once, in order; the tagger, when the pair has one, is not among them.
     std::vector<std::unique_ptr<Stage>> m_stages;
     // Apertium's tagger learns from what it reads, so a tagger kept warm would tag a text by the
-    // ones before it. Each text gets a tagger of its own, started while the one before works:
+    // ones before it. Each document gets a tagger of its own, loaded while the one before works:
     // the stages before it (m_front of them) and after it run on either side.
     QStringList m_tagger_command;
     size_t m_front = 0;
-    QByteArray m_front_output;
-    std::deque<QByteArray> m_to_tag;
-    std::unique_ptr<Stage> m_tagger;  // at work on the head of m_to_tag
+    std::deque<FrontText> m_front_texts;  // queued, not yet wholly out of the front stages
+    Tagger* m_front_tagger = nullptr;     // the one the head of m_front_texts goes into
+    std::vector<std::unique_ptr<Tagger>> m_taggers;  // each document's, until it has ended
+    std::deque<Tagger*> m_tagging;  // for each text in a tagger, in order, the one it is in
     std::unique_ptr<Stage> m_spare_tagger;
     quint64 m_next_number = 1;
     std::deque<quint64> m_pending;  // the number each queued text is framed with

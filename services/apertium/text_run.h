@@ -23,6 +23,7 @@ public:
     // A section that waits for a pipeline of the pair mode_of() names, oldest first.
     std::optional<size_t> next_ready() const;
     const apertium::Mode& mode_of(size_t section) const;
+    bool is_last(size_t section) const { return section + 1 == m_sections.size(); }
     // The section in the pair's stream format, now that it goes into a pipeline.
     QByteArray hand_out(size_t section);
     // A section handed out whose pipeline was retired before it answered: it waits for another.
