@@ -354,16 +354,43 @@ private slots:
     }
 
     void a_text_is_not_tagged_by_the_ones_before_it() {
-        // Apertium's tagger learns from what it reads: after "included" it tags several words of
-        // this license otherwise.
-        EmbeddedApertiumSettings one;
+        // The installed pair, its tagger counted as it starts.
+        DataFolder data;
+        const QString tagger = data.file(u"apertium-tagger"_s);
+        QVERIFY(write_file(tagger, "#!/bin/sh\necho $$ >> '" + data.file(u"started"_s).toUtf8() +
+                                       "'\nexec apertium-tagger \"$@\"\n"));
+        QVERIFY(QFile::setPermissions(tagger, QFile::permissions(tagger) | QFile::ExeOwner));
+        QByteArray mode = read_file(installed_data + u"/modes/eng-spa.mode"_s);
+        mode.replace("apertium-tagger ", "'" + tagger.toUtf8() + "' ");
+        QVERIFY(write_file(data.file(u"modes/eng-spa.mode"_s), mode));
+        const auto taggers_started = [&] {
+            return read_file(data.file(u"started"_s)).trimmed().split('\n').size();
+        };
+        EmbeddedApertiumSettings one = in_folder(data);
         one.pipelines_per_pair = 1;
         auto client = embedded(one);
-        QVERIFY(
-            !translate_or_fail(*client, u"It is included.\n"_s, u"es"_s).startsWith(u"FAILED"_s));
+        const auto as_apertium = [](const QString& text) {
+            return apertium::with_line_edges_of(text, apertium_command(u"eng-spa"_s, text));
+        };
+        // A tagger that learnt nothing from a text tags the next one. ("near" would teach it.)
+        const QStringList sentences{u"The dog runs in the park with my brother."_s,
+                                    u"My sister has a red car and a small garden."_s,
+                                    u"They eat bread and cheese every morning."_s,
+                                    u"The old man reads the newspaper."_s};
+        for (int i = 1; i <= 6; ++i) {
+            QString text;
+            for (int j = 0; j < i; ++j) text += sentences[(i + j) % sentences.size()] + u'\n';
+            QCOMPARE(translate_or_fail(*client, text, u"es"_s), as_apertium(text));
+        }
+        QVERIFY2(taggers_started() <= 3, qPrintable(QString::number(taggers_started())));
+        // It learns from "included": this license, after it, is tagged by a fresh one, or
+        // several of its words would be tagged otherwise.
+        const qsizetype before = taggers_started();
+        QCOMPARE(translate_or_fail(*client, u"It is included.\n"_s, u"es"_s),
+                 as_apertium(u"It is included.\n"_s));
         const QString text = licenses({u"GFDL-1.3"_s});
-        QCOMPARE(translate_or_fail(*client, text, u"es"_s),
-                 apertium::with_line_edges_of(text, apertium_command(u"eng-spa"_s, text)));
+        QCOMPARE(translate_or_fail(*client, text, u"es"_s), as_apertium(text));
+        QVERIFY(taggers_started() > before);
     }
 
     void texts_told_ahead_come_back_as_each_alone() {

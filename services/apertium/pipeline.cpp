@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 #include <algorithm>
 #include <optional>
 #ifdef Q_OS_UNIX
@@ -105,11 +106,12 @@ bool has_ended(const QProcess& process) {
 struct ApertiumPipeline::Tagger {
     std::unique_ptr<Stage> stage;
     quint64 document = 0;
-    bool closed = false;       // its input ended after its document's last text
-    qsizetype texts_in = 0;    // texts written into it whole
-    qsizetype texts_read = 0;  // texts it gave back whole
-    qsizetype texts_out = 0;   // of those, the ones passed on
-    QByteArray output;         // what it gave that is not passed on yet
+    bool ended_document = false;  // its document's last text went in
+    bool closed = false;          // its input ended after its document's last text
+    qsizetype texts_in = 0;       // texts written into it whole
+    qsizetype texts_read = 0;     // texts it gave back whole
+    qsizetype texts_out = 0;      // of those, the ones passed on
+    QByteArray output;            // what it gave that is not passed on yet
 };
 
 ApertiumPipeline::ApertiumPipeline(QString pair, QList<QStringList> stages,
@@ -119,6 +121,15 @@ ApertiumPipeline::ApertiumPipeline(QString pair, QList<QStringList> stages,
         if (QFileInfo(m_commands[i].front()).fileName() == u"apertium-tagger"_s) {
             m_tagger_command = m_commands.takeAt(i);
             m_front = static_cast<size_t>(i);
+            // The statistical (HMM) tagger; the perceptron (-x) is not known to say what it
+            // learns.
+            QString options;
+            for (const QString& argument : m_tagger_command.mid(1)) {
+                if (argument.startsWith(u'-') && !argument.startsWith(u"--"_s))
+                    options += argument.mid(1);
+            }
+            m_taggers_kept = options.contains(u'g') && !options.contains(u'x');
+            if (m_taggers_kept) m_tagger_command.insert(1, u"-d"_s);
             break;
         }
     }
@@ -181,7 +192,7 @@ void ApertiumPipeline::start() {
         const bool after_tagger = m_front > 0 && m_stages.size() == m_front;
         if (!m_stages.empty() && !after_tagger)
             m_stages.back()->process->setStandardOutputProcess(process);
-        auto stage = std::make_unique<Stage>(Stage{process, {}, {}});
+        auto stage = std::make_unique<Stage>(Stage{process, {}, {}, nullptr});
         Stage* each = stage.get();
         connect(process, &QProcess::readyReadStandardError, this,
                 [this, each] { read_errors(*each); });
@@ -228,9 +239,12 @@ void ApertiumPipeline::read_front() {
         ++tagger->texts_in;
         m_front_tagger = nullptr;
         if (m_front_texts.front().ends_document) {
-            // Its input ends after its last text, so it tags it, gives it back and ends.
-            tagger->closed = true;
-            process.closeWriteChannel();
+            tagger->ended_document = true;
+            if (!m_taggers_kept) {
+                // Its input ends after its last text, so it tags it, gives it back and ends.
+                tagger->closed = true;
+                process.closeWriteChannel();
+            }
         }
         m_front_texts.pop_front();
     }
@@ -240,16 +254,23 @@ ApertiumPipeline::Tagger* ApertiumPipeline::tagger_for(const FrontText& text) {
     if (m_front_tagger) return m_front_tagger;
     if (text.document != 0) {
         for (const auto& tagger : m_taggers) {
-            if (tagger->document == text.document && !tagger->closed) {
+            if (tagger->document == text.document && !tagger->ended_document) {
                 m_front_tagger = tagger.get();
                 break;
             }
         }
     }
     if (!m_front_tagger) {
+        // One that died while it waited is of no use, and says nothing of the others.
+        std::erase_if(m_idle_taggers, [](const auto& idle) {
+            if (idle->process->state() == QProcess::Running) return false;
+            idle->process->deleteLater();
+            return true;
+        });
         load_spare_tagger();
         auto tagger = std::make_unique<Tagger>();
-        tagger->stage = std::move(m_spare_tagger);
+        tagger->stage = std::move(m_idle_taggers.back());
+        m_idle_taggers.pop_back();
         tagger->document = text.document;
         Tagger* taken = tagger.get();
         QProcess* process = taken->stage->process;
@@ -274,13 +295,22 @@ ApertiumPipeline::Tagger* ApertiumPipeline::tagger_for(const FrontText& text) {
 }
 
 void ApertiumPipeline::load_spare_tagger() {
-    if (m_out_of_service || m_tagger_command.isEmpty() || m_spare_tagger) return;
+    if (m_out_of_service || m_tagger_command.isEmpty() || !m_idle_taggers.empty()) return;
     QProcess* process = new_process(m_tagger_command);
-    m_spare_tagger = std::make_unique<Stage>(Stage{process, {}, {}});
-    Stage* spare = m_spare_tagger.get();
+    auto spare = std::make_unique<Stage>(Stage{process, {}, {}, nullptr});
+    if (m_taggers_kept) {
+        // A file, not a pipe: what it says of a text is there by the time the text comes out.
+        spare->error_file = std::make_unique<QTemporaryFile>();
+        if (spare->error_file->open())
+            process->setStandardErrorFile(spare->error_file->fileName(), QIODevice::Append);
+        else
+            spare->error_file.reset();
+    }
+    Stage* loaded = spare.get();
     connect(process, &QProcess::readyReadStandardError, this,
-            [this, spare] { read_errors(*spare); });
+            [this, loaded] { read_errors(*loaded); });
     process->start();
+    m_idle_taggers.push_back(std::move(spare));
 }
 
 void ApertiumPipeline::read_tagger(Tagger* tagger) {
@@ -318,8 +348,31 @@ void ApertiumPipeline::pass_tagged_on() {
         tagger->output.remove(0, end + 1);
         ++tagger->texts_out;
         m_tagging.pop_front();
-        forget_if_done(tagger);
+        end_of_text(tagger);
     }
+}
+
+void ApertiumPipeline::end_of_text(Tagger* tagger) {
+    if (tagger->texts_out < tagger->texts_in || !tagger->ended_document) return;
+    if (tagger->closed) return forget_if_done(tagger);
+    keep_or_close(tagger);
+}
+
+void ApertiumPipeline::keep_or_close(Tagger* tagger) {
+    Stage& stage = *tagger->stage;
+    // Silent through its document: as it was loaded.
+    const bool as_loaded = stage.error_file && stage.error_file->size() == 0;
+    if (as_loaded && m_idle_taggers.size() < 2 && stage.process->state() == QProcess::Running) {
+        stage.process->disconnect(this);
+        Stage* kept = tagger->stage.get();
+        connect(stage.process, &QProcess::readyReadStandardError, this,
+                [this, kept] { read_errors(*kept); });
+        m_idle_taggers.push_back(std::move(tagger->stage));
+        std::erase_if(m_taggers, [tagger](const auto& each) { return each.get() == tagger; });
+        return;
+    }
+    tagger->closed = true;
+    stage.process->closeWriteChannel();  // it ends, and goes once it has
 }
 
 void ApertiumPipeline::tagger_ended(Tagger* tagger) {
@@ -394,7 +447,8 @@ void ApertiumPipeline::read_output() {
 }
 
 void ApertiumPipeline::read_errors(Stage& stage) {
-    stage.error_tail += stage.process->readAllStandardError();
+    stage.error_tail +=
+        stage.error_file ? stage.error_file->readAll() : stage.process->readAllStandardError();
     const qsizetype end = stage.error_tail.lastIndexOf('\n');
     if (end >= 0) {
         const QByteArray lines = stage.error_tail.first(end);
@@ -426,7 +480,7 @@ void ApertiumPipeline::look_at_programs() {
     };
     for (const auto& stage : m_stages) look_at(stage.get());
     for (const auto& tagger : m_taggers) look_at(tagger->stage.get());
-    look_at(m_spare_tagger.get());
+    for (const auto& idle : m_idle_taggers) look_at(idle.get());
     m_cpu_ticks = std::move(ticks);
 
     const auto now = PipelineWatch::Clock::now();
@@ -532,7 +586,7 @@ void ApertiumPipeline::stop_programs() {
     m_look.stop();
     std::vector<Stage*> taggers;
     for (const auto& tagger : m_taggers) taggers.push_back(tagger->stage.get());
-    if (m_spare_tagger) taggers.push_back(m_spare_tagger.get());
+    for (const auto& idle : m_idle_taggers) taggers.push_back(idle.get());
     for (Stage* tagger : taggers) {
         tagger->process->disconnect(this);
         if (tagger->process->state() != QProcess::NotRunning) {
@@ -554,5 +608,6 @@ void ApertiumPipeline::stop_programs() {
     m_front_tagger = nullptr;
     m_tagging.clear();
     m_taggers.clear();
+    m_idle_taggers.clear();
     m_pending.clear();
 }

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 #include <QStringList>
+#include <QTemporaryFile>
 #include <QTimer>
 #include <deque>
 #include <map>
@@ -60,6 +61,8 @@ private:
         QProcess* process;
         QByteArray last_error_line;
         QByteArray error_tail;  // the error stream since its last complete line
+        // Where a tagger that may be kept for the next document writes its error stream.
+        std::unique_ptr<QTemporaryFile> error_file = nullptr;
     };
 
     QProcess* new_process(const QStringList& command);
@@ -73,6 +76,8 @@ private:
     void read_front();
     Tagger* tagger_for(const FrontText& text);
     void load_spare_tagger();
+    void end_of_text(Tagger* tagger);
+    void keep_or_close(Tagger* tagger);
     void read_tagger(Tagger* tagger);
     void take_output(Tagger* tagger);
     void pass_tagged_on();
@@ -94,14 +99,18 @@ private:
     std::vector<std::unique_ptr<Stage>> m_stages;
     // Apertium's tagger learns from what it reads, so a tagger kept warm would tag a text by the
     // ones before it. Each document gets a tagger of its own, loaded while the one before works:
-    // the stages before it (m_front of them) and after it run on either side.
+    // the stages before it (m_front of them) and after it run on either side. The statistical
+    // tagger learns only from a word whose ambiguity class it was not trained on, and says so
+    // when asked (-d): one that said nothing through a document is as it was loaded, and tags
+    // the next one.
     QStringList m_tagger_command;
+    bool m_taggers_kept = false;
     size_t m_front = 0;
     std::deque<FrontText> m_front_texts;  // queued, not yet wholly out of the front stages
     Tagger* m_front_tagger = nullptr;     // the one the head of m_front_texts goes into
     std::vector<std::unique_ptr<Tagger>> m_taggers;  // each document's, until it has ended
     std::deque<Tagger*> m_tagging;  // for each text in a tagger, in order, the one it is in
-    std::unique_ptr<Stage> m_spare_tagger;
+    std::vector<std::unique_ptr<Stage>> m_idle_taggers;  // loaded, or kept as they were loaded
     quint64 m_next_number = 1;
     std::deque<quint64> m_pending;  // the number each queued text is framed with
     QByteArray m_output;
