@@ -263,7 +263,7 @@ ApertiumPipeline::Tagger* ApertiumPipeline::tagger_for(const FrontText& text) {
     if (!m_front_tagger) {
         // One that died while it waited is of no use, and says nothing of the others.
         std::erase_if(m_idle_taggers, [](const auto& idle) {
-            if (idle->process->state() == QProcess::Running) return false;
+            if (idle->process->state() != QProcess::NotRunning) return false;
             idle->process->deleteLater();
             return true;
         });
