@@ -100,7 +100,7 @@ private slots:
         DataFolder data;
         QVERIFY(data.add_eng_spa_with_stage(nul_before_smith));
         EmbeddedApertiumSettings settings = in_folder(data);
-        settings.pipelines_per_pair = settings.pipelines_for_long_texts = 1;
+        settings.pipelines_per_pair = 1;
         auto client = embedded(settings);
         QTemporaryDir files;
         const QStringList texts{u"Mr Smith is here"_s, u"The dog runs in the park"_s,
@@ -188,7 +188,7 @@ private slots:
         QVERIFY(data.add_eng_spa_with_stage(
             "exec perl -0 -pe 'BEGIN { $| = 1 } s/Herrero/Herrero\\n/'"));
         EmbeddedApertiumSettings settings = in_folder(data);
-        settings.pipelines_per_pair = settings.pipelines_for_long_texts = 1;
+        settings.pipelines_per_pair = 1;
         auto client = embedded(settings);
         const QStringList texts{u"Mr Smith is here.\n"_s, u"The dog runs in the park.\n"_s,
                                 u"We eat bread.\n"_s, u"The house is big.\n"_s};

@@ -107,7 +107,6 @@ private slots:
         ClientSettings settings;
         settings.apertium.data_folder = data.path();
         settings.apertium.pipelines_per_pair = 2;
-        settings.apertium.pipelines_for_long_texts = 1;
         const auto client = create_translation_client(settings);
         Told told;
         client->report_progress_to([&](qint64 done, qint64 total) { told.append({done, total}); });

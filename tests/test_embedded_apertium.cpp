@@ -87,7 +87,7 @@ private slots:
             apertium::with_line_edges_of(text, apertium_command(u"eng-spa"_s, text));
         for (const int pipelines : {1, 4}) {
             EmbeddedApertiumSettings settings;
-            settings.pipelines_per_pair = settings.pipelines_for_long_texts = pipelines;
+            settings.pipelines_per_pair = pipelines;
             QCOMPARE(translate_or_fail(*embedded(settings), text, u"es"_s), expected);
         }
     }
@@ -112,7 +112,7 @@ private slots:
             apertium::with_line_edges_of(text, apertium_command(u"eng-spa"_s, text));
         for (const int pipelines : {1, 2, 4}) {
             EmbeddedApertiumSettings settings;
-            settings.pipelines_per_pair = settings.pipelines_for_long_texts = pipelines;
+            settings.pipelines_per_pair = pipelines;
             const QString ours = translate_or_fail(*embedded(settings), text, u"es"_s);
             const QStringList reference = whole.split(u'\n');
             const QStringList lines = ours.split(u'\n');
@@ -445,7 +445,7 @@ private slots:
         QVERIFY(data.add_script_pair(
             u"eng-deu"_s, "echo $$ >> '" + data.file(u"started"_s).toUtf8() + "'\nexec cat"));
         EmbeddedApertiumSettings settings = in_folder(data);
-        settings.pipelines_per_pair = settings.pipelines_for_long_texts = 3;
+        settings.pipelines_per_pair = 3;
         auto client = embedded(settings);
         // Far more than any pipe holds, written while the answer is read.
         const QString text = english_paragraphs(40'000);

@@ -11,11 +11,10 @@
 struct EmbeddedApertiumSettings {
     // Apertium's data folder, whose modes folder holds the installed pairs.
     QString data_folder = QStringLiteral("/usr/share/apertium");
-    // At most this many pipelines of one pair run side by side.
+    // At most this many pipelines of one pair run side by side, each text in one of them: its
+    // sections go through one tagger in order, as Apertium's own command tags a whole file, and
+    // the programs of one pipeline work on them side by side.
     int pipelines_per_pair = default_pipelines_per_pair();
-    // A long text streams through each pipeline and keeps about two cores busy in each, so it
-    // takes fewer of them; more would only take turns on the same cores.
-    int pipelines_for_long_texts = std::max(1, default_pipelines_per_pair() / 2);
     // A pipeline has stopped working when, while a text waits, none of its programs uses the
     // processor or is ready to, and no answer comes, for this long: nothing Apertium does
     // (loading dictionaries included) sits that still.

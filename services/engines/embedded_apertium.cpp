@@ -22,7 +22,6 @@ const QString service_name = u"Apertium"_s;
 EmbeddedApertiumClient::EmbeddedApertiumClient(EmbeddedApertiumSettings settings)
     : m_settings(std::move(settings)) {
     m_settings.pipelines_per_pair = std::max(1, m_settings.pipelines_per_pair);
-    m_settings.pipelines_for_long_texts = std::max(1, m_settings.pipelines_for_long_texts);
     m_dispatcher = std::make_unique<ApertiumDispatcher>(m_settings);
     m_readers = std::make_unique<ApertiumReaders>(m_settings.watch_limits());
 }
@@ -139,13 +138,8 @@ EmbeddedApertiumClient::Outcome EmbeddedApertiumClient::start(QString text,
 
 EmbeddedApertiumClient::RunId EmbeddedApertiumClient::start_through(
     QByteArray utf8, const std::vector<apertium::Mode>& route) {
-    const qsizetype size = utf8.size();
-    const bool long_text = size > m_settings.pipelines_per_pair * max_section_bytes;
-    const int pipelines =
-        long_text ? std::min(m_settings.pipelines_for_long_texts, m_settings.pipelines_per_pair)
-                  : m_settings.pipelines_per_pair;
     // Where the text is cut depends on the text alone, never on the pipelines, so that the
     // translation is the same on every machine.
     const std::vector<qsizetype> ends = section_ends(utf8, route.front().source);
-    return m_dispatcher->start(std::move(utf8), ends, route, pipelines);
+    return m_dispatcher->start(std::move(utf8), ends, route, m_settings.pipelines_per_pair);
 }
