@@ -4,12 +4,14 @@
 #include "apertium/txt_format.h"
 #include "client_factory.h"
 #include "dialogs/dialogs.h"
+#include "engines/embedded_apertium.h"
 #include "english_text.h"
 #include "judging_cost.h"
 #include "remembering_client.h"
 #include "translation_run.h"
 
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <xcb/xcb.h>
 #include <QCoreApplication>
@@ -221,30 +223,70 @@ QString apertium_command_output(const QString& text) {
 }
 
 // Apertium inside the program against Apertium's own pipeline and a plain client of APY (whose
-// server answers at endpoint, with one process), on the same 2 MB text.
+// server answers at endpoint, with one process), on the same 2 MB text; the program with as many
+// pipelines a pair as the machine has cores, then with 1, 2 and 4.
 void embedded_large_file(const QUrl& endpoint) {
     const LargeFile large;
     const QStringList& pieces = large.pieces;
     plain_sequential(endpoint, pieces.first(4));
+    const auto program_seconds = [&] {
+        const auto start = Clock::now();
+        program_run({}, {large.input}, large.dir.filePath(u"out"_s));
+        return seconds_since(start);
+    };
     std::vector<double> pipeline;
     std::vector<double> program;
     std::vector<double> plain;
     for (int round = 0; round < 2; ++round) {
         pipeline.push_back(
             apertium_command_seconds(large.input, large.dir.filePath(u"apertium.txt"_s)));
-        auto start = Clock::now();
-        program_run({}, {large.input}, large.dir.filePath(u"out"_s));
-        program.push_back(seconds_since(start));
-        start = Clock::now();
+        program.push_back(program_seconds());
+        const auto start = Clock::now();
         plain_sequential(endpoint, pieces);
         plain.push_back(seconds_since(start));
     }
     std::printf("embedded_large_file_seconds: %.2f, apertium -u %.2f, plain APY client %.2f\n",
                 median(program), median(pipeline), median(plain));
-    large.print_lines("embedded_large_file_lines");
-    std::printf("large_file_vs_pipeline: %.3f (>= 0.9)\n", median(pipeline) / median(program));
+    // Apertium's words, in the input's layout as the program gives them.
+    const QStringList reference =
+        apertium::with_line_edges_of(large.text, read_file(large.dir.filePath(u"apertium.txt"_s)))
+            .split(u'\n');
+    const QStringList ours = read_file(large.dir.filePath(u"out/large.txt"_s)).split(u'\n');
+    qsizetype differing = std::abs(reference.size() - ours.size());
+    for (qsizetype i = 0; i < std::min(reference.size(), ours.size()); ++i)
+        differing += reference[i] != ours[i];
+    std::printf("embedded_large_file_lines_unlike_apertium: %lld of %lld (0)\n",
+                static_cast<long long>(differing), static_cast<long long>(reference.size()));
+    std::printf("large_file_vs_pipeline: %.3f (>= 1.0)\n", median(pipeline) / median(program));
     std::printf("large_file_vs_apy: %.3f (>= 2.5)\n", median(plain) / median(program));
+    std::fflush(stdout);
+    const QByteArray cores = qgetenv("FILE_TRANSLATOR_APERTIUM_PIPELINES");
+    for (const int pipelines : {1, 2, 4}) {
+        qputenv("FILE_TRANSLATOR_APERTIUM_PIPELINES", QByteArray::number(pipelines));
+        const double seconds = program_seconds();
+        std::printf("large_file_vs_pipeline_with_%d_pipelines: %.3f (%.2f s)\n", pipelines,
+                    median(pipeline) / seconds, seconds);
+        std::fflush(stdout);
+    }
+    if (cores.isNull())
+        qunsetenv("FILE_TRANSLATOR_APERTIUM_PIPELINES");
+    else
+        qputenv("FILE_TRANSLATOR_APERTIUM_PIPELINES", cores);
 }
+
+// Processor time used so far by this process, and by its children that have ended.
+struct ProcessorTime {
+    static double of(int who) {
+        rusage usage{};
+        getrusage(who, &usage);
+        const auto seconds = [](const timeval& time) {
+            return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+        };
+        return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    }
+    double own = of(RUSAGE_SELF);
+    double programs = of(RUSAGE_CHILDREN);
+};
 
 // 200 files of 1-3 KB: a plain sequential client of APY with one process, against the
 // program's run over the files with Apertium inside it, started afresh for every run. Every
@@ -254,13 +296,19 @@ void embedded_batch(const QUrl& endpoint) {
     plain_sequential(endpoint, batch.texts.first(20));
     std::vector<double> plain;
     std::vector<double> program;
+    double own_seconds = 0;
+    double programs_seconds = 0;
     for (int round = 0; round < 5; ++round) {
         auto start = Clock::now();
         plain_sequential(endpoint, batch.texts);
         plain.push_back(seconds_since(start));
+        const ProcessorTime before;
         start = Clock::now();
         program_run({}, batch.files, batch.dir.filePath(u"out"_s));
         program.push_back(seconds_since(start));
+        const ProcessorTime after;  // the client is gone, and its programs with it
+        own_seconds += after.own - before.own;
+        programs_seconds += after.programs - before.programs;
     }
     qsizetype equal = 0;
     for (qsizetype i = 0; i < batch.files.size(); ++i) {
@@ -273,7 +321,29 @@ void embedded_batch(const QUrl& endpoint) {
                 median(plain));
     std::printf("embedded_batch_files_as_apertium: %lld of %lld (equal)\n",
                 static_cast<long long>(equal), static_cast<long long>(batch.files.size()));
-    std::printf("batch_vs_apy: %.3f (>= 1.5)\n", median(plain) / median(program));
+    // Where a file's processor time goes: the program's own work (reading, judging, passing
+    // streams between programs, writing) and Apertium's programs (the taggers' start-ups among
+    // them).
+    const double per_file = 1000.0 / (5.0 * static_cast<double>(batch.files.size()));
+    std::printf(
+        "embedded_batch_cpu_ms_per_file: %.1f the program's own, %.1f Apertium's programs\n",
+        own_seconds * per_file, programs_seconds * per_file);
+    // Of that, judging each text's language alone, as the run does it before translating.
+    const ProcessorTime before;
+    const auto start = Clock::now();
+    {
+        EmbeddedApertiumClient judge{EmbeddedApertiumSettings{}};
+        for (const QString& text : batch.texts) judge.route(text, u"es"_s);
+    }
+    const double judging_seconds = seconds_since(start);
+    const ProcessorTime after;
+    const double one_round = 1000.0 / static_cast<double>(batch.files.size());
+    std::printf(
+        "embedded_batch_judging_ms_per_file: %.2f, processor %.2f own and %.2f in "
+        "Apertium's programs\n",
+        judging_seconds * one_round, (after.own - before.own) * one_round,
+        (after.programs - before.programs) * one_round);
+    std::printf("batch_vs_apy: %.3f (>= 2.0)\n", median(plain) / median(program));
 }
 
 // Gives every text back as it is, at once: a run over it costs reading and writing the files.
