@@ -4,6 +4,7 @@
 #include "plain_text.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTest>
 #include <random>
@@ -198,6 +199,25 @@ private slots:
             const std::vector<qsizetype> ends = section_ends(text, u"en"_s, max);
             QCOMPARE(ends.empty(), text.isEmpty());
             qsizetype begin = 0;
+            // The sections go through Apertium as one stream: joined, it marks the sentence
+            // ends the whole text's does, and gives the text back; a run of blanks longer than
+            // a section is the one thing cut.
+            QByteArray joined;
+            for (qsizetype end : ends) {
+                joined +=
+                    apertium::deformat_text(text.sliced(begin, end - begin), end == text.size());
+                begin = end;
+            }
+            static const QRegularExpression blank_runs(u"[ \\t\\r\\n~]+"_s);
+            qsizetype longest_run = 0;
+            for (const auto& run : blank_runs.globalMatch(QString::fromUtf8(text)))
+                longest_run = std::max(longest_run, run.capturedLength());
+            if (!ends.empty() && longest_run < max) {
+                const QByteArray whole = apertium::deformat_text(text);
+                QVERIFY2(joined.count(".[]") == whole.count(".[]"), text.constData());
+                QCOMPARE(reformatted(joined), reformatted(whole));
+            }
+            begin = 0;
             for (qsizetype end : ends) {
                 QVERIFY2(end > begin && end - begin <= max, text.constData());
                 QVERIFY2(decode_utf8_strictly(text.sliced(begin, end - begin)), text.constData());

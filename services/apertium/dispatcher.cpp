@@ -82,7 +82,17 @@ QString ApertiumDispatcher::wait(RunId run, const Progress& progress) {
 }
 
 void ApertiumDispatcher::drop(RunId run) {
+    if (const auto found = m_runs.find(run); found != m_runs.end()) end_documents(*found->second);
     m_runs.erase(run);
+}
+
+void ApertiumDispatcher::end_documents(Run& run) {
+    // Its sections that were not given will never be: the pipelines that hold its documents
+    // open take other texts again.
+    for (const auto& [mode, home] : run.homes) {
+        if (home.pipeline->open_document() == home.document) home.pipeline->end_document();
+    }
+    run.homes.clear();
 }
 
 ApertiumDispatcher::Pool& ApertiumDispatcher::pool_of(const apertium::Mode& mode) {
@@ -106,8 +116,10 @@ ApertiumDispatcher::Pool& ApertiumDispatcher::pool_of(const apertium::Mode& mode
 ApertiumPipeline* ApertiumDispatcher::pipeline_with_room(const apertium::Mode& mode,
                                                          int pipelines) {
     Pool& pool = pool_of(mode);
+    // One that holds another text's document open takes nothing else until it ends.
     ApertiumPipeline* least_busy = nullptr;
     for (const auto& pipeline : pool.pipelines) {
+        if (pipeline->open_document() != 0) continue;
         if (!least_busy || pipeline->pending() < least_busy->pending()) least_busy = pipeline.get();
     }
     if ((!least_busy || least_busy->pending() > 0) && std::ssize(pool.pipelines) < pipelines) {
@@ -224,5 +236,7 @@ void ApertiumDispatcher::retire(ApertiumPipeline* pipeline,
 }
 
 void ApertiumDispatcher::finish_if_done(Run& run) {
-    if (run.text.finished() && run.waiting) run.waiting->quit();
+    if (!run.text.finished()) return;
+    end_documents(run);
+    if (run.waiting) run.waiting->quit();
 }

@@ -68,6 +68,7 @@ private:
     void answer(ApertiumPipeline* pipeline, const QByteArray& stream);
     void retire(ApertiumPipeline* pipeline, const std::optional<QString>& head_fails_with);
     void finish_if_done(Run& run);
+    void end_documents(Run& run);
 
     EmbeddedApertiumSettings m_settings;
     std::map<QString, Pool> m_pools;                            // by mode name

@@ -19,4 +19,10 @@ QByteArray framed(quint64 number, QByteArrayView stream);
 // its frames missing or another text's, a frame inside it, or anything after its last frame.
 std::optional<QByteArray> unframed(quint64 number, QByteArrayView answer);
 
+// How much of a stream of answers, which may go on with the next text's, the first answer
+// takes: up to the end of the first frame after the one that opens it (its own closing frame,
+// or another's when it went wrong), or up to a NUL before that (a text ended early). nullopt
+// while the stream does not reach that far yet.
+std::optional<qsizetype> answer_length(QByteArrayView stream);
+
 }  // namespace apertium

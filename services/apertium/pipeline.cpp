@@ -105,7 +105,6 @@ bool has_ended(const QProcess& process) {
 
 struct ApertiumPipeline::Tagger {
     std::unique_ptr<Stage> stage;
-    quint64 document = 0;
     bool ended_document = false;  // its document's last text went in
     bool closed = false;          // its input ended after its document's last text
     qsizetype texts_in = 0;       // texts written into it whole
@@ -143,17 +142,34 @@ ApertiumPipeline::~ApertiumPipeline() {
 
 void ApertiumPipeline::submit(const QByteArray& stream, quint64 document, bool ends_document) {
     Q_ASSERT(!stream.contains('\0'));
+    Q_ASSERT(m_open_document == 0 || document == m_open_document);
     if (m_out_of_service) return;
     if (!m_started) start();
     if (m_out_of_service) return;
     const quint64 number = m_next_number++;
-    m_pending.push_back(number);
-    if (m_front > 0) m_front_texts.push_back({document, document == 0 || ends_document});
+    const bool ends = document == 0 || ends_document;
+    if (m_open_document == 0) ++m_front_documents;
+    m_open_document = ends ? 0 : document;
+    m_pending.push_back({number, ends});
     m_watch.queued(stream.size(), PipelineWatch::Clock::now());
     if (!m_look.isActive()) m_look.start();
     QProcess& first = *m_stages.front()->process;
     first.write(apertium::framed(number, stream));
-    first.write("", 1);
+    if (ends) first.write("", 1);
+}
+
+void ApertiumPipeline::end_document() {
+    if (m_open_document == 0) return;
+    m_open_document = 0;
+    if (m_out_of_service) return;
+    // Its last text given is its last; when that one's answer is out already, the NUL comes on
+    // its own.
+    if (!m_pending.empty())
+        m_pending.back().ends_document = true;
+    else
+        ++m_bare_ends;
+    if (!m_look.isActive()) m_look.start();
+    m_stages.front()->process->write("", 1);
 }
 
 QProcess* ApertiumPipeline::new_process(const QStringList& command) {
@@ -220,13 +236,13 @@ void ApertiumPipeline::read_front() {
     qsizetype at = 0;
     while (!m_out_of_service && at < output.size()) {
         // Output with no text waiting for it means a program wrote on its own.
-        if (m_front_texts.empty()) {
+        if (m_front_documents == 0) {
             const QString said = said_by_any();
             return break_down(
                 u"The %1 pipeline gave more answers than it was given texts, so one of its "
                 "programs went wrong%2"_s.arg(m_pair, sentence_end(said)));
         }
-        Tagger* tagger = tagger_for(m_front_texts.front());
+        Tagger* tagger = tagger_for_front();
         if (!tagger) return;
         QProcess& process = *tagger->stage->process;
         const qsizetype end = output.indexOf('\0', at);
@@ -238,60 +254,45 @@ void ApertiumPipeline::read_front() {
         at = end + 1;
         ++tagger->texts_in;
         m_front_tagger = nullptr;
-        if (m_front_texts.front().ends_document) {
-            tagger->ended_document = true;
-            if (!m_taggers_kept) {
-                // Its input ends after its last text, so it tags it, gives it back and ends.
-                tagger->closed = true;
-                process.closeWriteChannel();
-            }
+        tagger->ended_document = true;
+        if (!m_taggers_kept) {
+            // Its input ends after its document, so it tags it, gives it back and ends.
+            tagger->closed = true;
+            process.closeWriteChannel();
         }
-        m_front_texts.pop_front();
+        --m_front_documents;
     }
 }
 
-ApertiumPipeline::Tagger* ApertiumPipeline::tagger_for(const FrontText& text) {
+ApertiumPipeline::Tagger* ApertiumPipeline::tagger_for_front() {
     if (m_front_tagger) return m_front_tagger;
-    if (text.document != 0) {
-        for (const auto& tagger : m_taggers) {
-            if (tagger->document == text.document && !tagger->ended_document) {
-                m_front_tagger = tagger.get();
-                break;
-            }
-        }
+    // One that died while it waited is of no use, and says nothing of the others.
+    std::erase_if(m_idle_taggers, [](const auto& idle) {
+        if (idle->process->state() != QProcess::NotRunning) return false;
+        idle->process->deleteLater();
+        return true;
+    });
+    load_spare_tagger();
+    auto tagger = std::make_unique<Tagger>();
+    tagger->stage = std::move(m_idle_taggers.back());
+    m_idle_taggers.pop_back();
+    Tagger* taken = tagger.get();
+    QProcess* process = taken->stage->process;
+    connect(process, &QProcess::readyReadStandardOutput, this,
+            [this, taken] { read_tagger(taken); });
+    connect(process, &QProcess::finished, this, [this, taken] { tagger_ended(taken); });
+    connect(process, &QProcess::errorOccurred, this, [this, taken](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) tagger_ended(taken);
+    });
+    m_taggers.push_back(std::move(tagger));
+    m_front_tagger = taken;
+    load_spare_tagger();  // a spare loads while this one works
+    if (process->state() == QProcess::NotRunning && process->error() != QProcess::UnknownError) {
+        tagger_ended(taken);
+        return nullptr;
     }
-    if (!m_front_tagger) {
-        // One that died while it waited is of no use, and says nothing of the others.
-        std::erase_if(m_idle_taggers, [](const auto& idle) {
-            if (idle->process->state() != QProcess::NotRunning) return false;
-            idle->process->deleteLater();
-            return true;
-        });
-        load_spare_tagger();
-        auto tagger = std::make_unique<Tagger>();
-        tagger->stage = std::move(m_idle_taggers.back());
-        m_idle_taggers.pop_back();
-        tagger->document = text.document;
-        Tagger* taken = tagger.get();
-        QProcess* process = taken->stage->process;
-        connect(process, &QProcess::readyReadStandardOutput, this,
-                [this, taken] { read_tagger(taken); });
-        connect(process, &QProcess::finished, this, [this, taken] { tagger_ended(taken); });
-        connect(process, &QProcess::errorOccurred, this,
-                [this, taken](QProcess::ProcessError error) {
-                    if (error == QProcess::FailedToStart) tagger_ended(taken);
-                });
-        m_taggers.push_back(std::move(tagger));
-        m_front_tagger = taken;
-        load_spare_tagger();  // a spare loads while this one works
-        if (process->state() == QProcess::NotRunning &&
-            process->error() != QProcess::UnknownError) {
-            tagger_ended(taken);
-            return nullptr;
-        }
-    }
-    m_tagging.push_back(m_front_tagger);
-    return m_front_tagger;
+    m_tagging.push_back(taken);
+    return taken;
 }
 
 void ApertiumPipeline::load_spare_tagger() {
@@ -414,15 +415,27 @@ void ApertiumPipeline::forget_if_done(Tagger* tagger) {
 
 void ApertiumPipeline::read_output() {
     m_output += m_stages.back()->process->readAllStandardOutput();
-    qsizetype end;
-    while (!m_out_of_service && !m_pending.empty() && (end = m_output.indexOf('\0')) >= 0) {
+    while (!m_out_of_service && !m_output.isEmpty()) {
+        // The end of a document whose last answer is out already.
+        if (m_bare_ends > 0 && m_output.front() == '\0') {
+            m_output.remove(0, 1);
+            --m_bare_ends;
+            continue;
+        }
+        if (m_pending.empty()) break;
+        const std::optional<qsizetype> length = apertium::answer_length(m_output);
+        if (!length) return;
+        const Pending head = m_pending.front();
+        // The NUL that ends its document comes right after it.
+        if (head.ends_document && m_output.size() == *length) return;
         // A translation counts only while every program is still there to have made it.
         if (std::any_of(m_stages.begin(), m_stages.end(),
                         [](const auto& stage) { return has_ended(*stage->process); })) {
             return stage_ended();
         }
-        const std::optional<QByteArray> translation =
-            apertium::unframed(m_pending.front(), QByteArrayView(m_output).first(end));
+        std::optional<QByteArray> translation =
+            apertium::unframed(head.number, QByteArrayView(m_output).first(*length));
+        if (head.ends_document && m_output[*length] != '\0') translation.reset();
         // Cut short, run together with the next, or the next one's: either way, it and every
         // answer after it could belong to another text.
         if (!translation) {
@@ -431,10 +444,10 @@ void ApertiumPipeline::read_output() {
                 u"The %1 pipeline gave an answer that is not its text's own, so one of its "
                 "programs went wrong%2"_s.arg(m_pair, sentence_end(said)));
         }
-        m_output.remove(0, end + 1);
+        m_output.remove(0, *length + (head.ends_document ? 1 : 0));
         m_pending.pop_front();
         m_watch.answered(PipelineWatch::Clock::now());
-        if (m_pending.empty()) m_look.stop();
+        if (m_pending.empty() && m_bare_ends == 0) m_look.stop();
         emit answered(*translation);
     }
     // Output with no text waiting for it means a program wrote on its own.
@@ -482,6 +495,9 @@ void ApertiumPipeline::look_at_programs() {
     for (const auto& tagger : m_taggers) look_at(tagger->stage.get());
     for (const auto& idle : m_idle_taggers) look_at(idle.get());
     m_cpu_ticks = std::move(ticks);
+    // The last text of a document still open cannot come out before the next one goes in: the
+    // programs hold its end, and wait for more as they should.
+    if (m_open_document != 0 && m_pending.size() == 1) any_running = true;
 
     const auto now = PipelineWatch::Clock::now();
     switch (m_watch.look(now, used, any_running)) {
@@ -604,7 +620,9 @@ void ApertiumPipeline::stop_programs() {
     }
     // What they wrote belongs to texts that will be given again, or not at all.
     m_output.clear();
-    m_front_texts.clear();
+    m_front_documents = 0;
+    m_open_document = 0;
+    m_bare_ends = 0;
     m_front_tagger = nullptr;
     m_tagging.clear();
     m_taggers.clear();

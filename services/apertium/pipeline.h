@@ -34,10 +34,17 @@ public:
     // Queues a text in the pipeline's stream format (it must hold no NUL). Its translation
     // arrives through answered(), in the order the texts were queued, and only once it is
     // proven to be that text's own. The first text starts the programs.
-    // Texts of one document (a number other than 0), queued in order up to the one that ends
-    // it, are tagged by one tagger as one stream, as Apertium's own command tags a whole file;
-    // a text of document 0 is a document of its own.
+    // The texts of one document (a number other than 0), queued in order up to the one that
+    // ends it, go through as one stream with no NUL between them, as Apertium's own command
+    // takes a whole file: one tagger tags them all, and no program's rules see a text end
+    // between them. While a document is open the pipeline takes no other text. A text of
+    // document 0 is a document of its own.
     void submit(const QByteArray& stream, quint64 document = 0, bool ends_document = true);
+
+    // The document whose texts go on in the pipeline, 0 when none.
+    quint64 open_document() const { return m_open_document; }
+    // Ends the open document after the texts given so far, none of its own still to come.
+    void end_document();
 
     // Texts queued whose translation has not come out yet.
     qsizetype pending() const { return static_cast<qsizetype>(m_pending.size()); }
@@ -68,13 +75,13 @@ private:
     QProcess* new_process(const QStringList& command);
     void start();
     struct Tagger;
-    struct FrontText {
-        quint64 document;
+    struct Pending {
+        quint64 number;  // the text is framed with
         bool ends_document;
     };
 
     void read_front();
-    Tagger* tagger_for(const FrontText& text);
+    Tagger* tagger_for_front();
     void load_spare_tagger();
     void end_of_text(Tagger* tagger);
     void keep_or_close(Tagger* tagger);
@@ -106,13 +113,15 @@ private:
     QStringList m_tagger_command;
     bool m_taggers_kept = false;
     size_t m_front = 0;
-    std::deque<FrontText> m_front_texts;  // queued, not yet wholly out of the front stages
-    Tagger* m_front_tagger = nullptr;     // the one the head of m_front_texts goes into
+    qsizetype m_front_documents = 0;   // queued, not yet wholly out of the front stages
+    Tagger* m_front_tagger = nullptr;  // the one the head of m_front_documents goes into
     std::vector<std::unique_ptr<Tagger>> m_taggers;  // each document's, until it has ended
     std::deque<Tagger*> m_tagging;  // for each text in a tagger, in order, the one it is in
     std::vector<std::unique_ptr<Stage>> m_idle_taggers;  // loaded, or kept as they were loaded
     quint64 m_next_number = 1;
-    std::deque<quint64> m_pending;  // the number each queued text is framed with
+    std::deque<Pending> m_pending;
+    quint64 m_open_document = 0;
+    qsizetype m_bare_ends = 0;  // documents ended after their last answer came out
     QByteArray m_output;
     PipelineWatch m_watch;
     QTimer m_look;                         // at the programs, while texts wait

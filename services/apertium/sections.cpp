@@ -112,6 +112,11 @@ private:
     QByteArray m_window;
 };
 
+// What Apertium's txt format takes as blank.
+bool is_stream_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '~';
+}
+
 qsizetype last_line_end(QByteArrayView text, qsizetype start, qsizetype limit) {
     for (qsizetype position = limit; position > start; --position) {
         if (text[position - 1] == '\n') return position;
@@ -163,6 +168,14 @@ std::vector<qsizetype> section_ends(QByteArrayView utf8, const QString& source_l
         if (end < 0) end = last_line_end(utf8, start, limit);
         if (end < 0) end = last_blank(utf8, start, limit);
         if (end < 0) end = last_character_boundary(utf8, start, limit);
+        // A run of blanks goes whole into the section after it: the sections go through Apertium
+        // as one stream, and a run cut in two would be two runs there, and a paragraph break
+        // maybe none.
+        qsizetype run_start = end;
+        while (run_start > start && end < size && is_stream_blank(utf8[end]) &&
+               is_stream_blank(utf8[run_start - 1]))
+            --run_start;
+        if (run_start > start) end = run_start;
         ends.push_back(end);
     }
     return ends;

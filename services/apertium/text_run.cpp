@@ -33,7 +33,8 @@ QByteArray ApertiumTextRun::hand_out(size_t section) {
     Q_ASSERT(!m_ready.empty() && m_ready.front() == section);
     m_ready.pop_front();
     Section& handed = m_sections[section];
-    if (handed.step == 0) return apertium::deformat_text(original(handed));
+    // A text's sections go through as one stream: only the last ends the text.
+    if (handed.step == 0) return apertium::deformat_text(original(handed), is_last(section));
     return handed.stream;  // kept until taken, should it have to be handed out again
 }
 
@@ -82,7 +83,7 @@ ApertiumTextRun::Answer ApertiumTextRun::take(size_t index, const QByteArray& st
     m_step_bytes_done += section.end - section.begin;
     if (!last) {
         section.has_words = has_words(*text);
-        section.stream = apertium::deformat_text(text->toUtf8());
+        section.stream = apertium::deformat_text(text->toUtf8(), is_last(index));
         m_ready.push_back(index);
         return Answer::sound;
     }

@@ -89,7 +89,7 @@ QString without_new_blank_runs(QStringView core, QStringList original_runs) {
 
 }  // namespace
 
-QByteArray deformat_text(QByteArrayView utf8) {
+QByteArray deformat_text(QByteArrayView utf8, bool text_ends) {
     QByteArray stream;
     stream.reserve(utf8.size() + utf8.size() / 8 + 8);
     for (qsizetype i = 0; i < utf8.size();) {
@@ -108,7 +108,7 @@ QByteArray deformat_text(QByteArrayView utf8) {
         while (end < utf8.size() && is_blank(utf8[end])) ++end;
         const QByteArrayView run = utf8.sliced(i, end - i);
         const bool at_end = end == utf8.size();
-        if (at_end || is_paragraph_break(run)) stream += ".[]";
+        if ((at_end && text_ends) || is_paragraph_break(run)) stream += ".[]";
         if (run == " ") {
             stream += ' ';
         } else {
@@ -119,7 +119,7 @@ QByteArray deformat_text(QByteArrayView utf8) {
         i = end;
         if (at_end) return stream;
     }
-    stream += ".[]";
+    if (text_ends) stream += ".[]";
     return stream;
 }
 

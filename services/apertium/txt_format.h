@@ -14,8 +14,10 @@ namespace apertium {
 // The stream an Apertium pipeline reads for a UTF-8 text: the pipeline's special characters
 // escaped, runs of blanks other than one space wrapped as "superblanks" that pass the pipeline
 // untouched, and a sentence end marked at each paragraph break and at the end. NUL, which ends
-// a text in null-flush mode, is dropped, as the deformatter drops it.
-QByteArray deformat_text(QByteArrayView utf8);
+// a text in null-flush mode, is dropped, as the deformatter drops it. A part of a text that does
+// not end it (text_ends false) gets no mark at its end but for a paragraph break, so that the
+// parts' streams joined are the whole text's.
+QByteArray deformat_text(QByteArrayView utf8, bool text_ends = true);
 
 // The text in a pipeline's output stream: escapes undone, superblanks opened, and the marks
 // deformat_text added taken out. nullopt when the stream is not valid UTF-8.
