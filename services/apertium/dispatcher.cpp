@@ -16,7 +16,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Each pipeline gets its next texts while it works on the one before, so its first programs
-// never wait for its last ones, nor for the tagger each text gets afresh in between.
+// never wait for its last ones, nor for the tagger a file may get afresh in between; and the
+// sections after one of a long file push its end out of the programs' buffers.
 constexpr qsizetype max_pending_per_pipeline = 4;
 
 QDateTime modified(const apertium::Mode& mode) {

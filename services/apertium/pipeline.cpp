@@ -103,10 +103,11 @@ bool has_ended(const QProcess& process) {
 
 }  // namespace
 
+// A tagger at work on one document: a text between NULs, in what it reads and what it gives.
 struct ApertiumPipeline::Tagger {
     std::unique_ptr<Stage> stage;
-    bool ended_document = false;  // its document's last text went in
-    bool closed = false;          // its input ended after its document's last text
+    bool ended_document = false;  // its document's end went in
+    bool closed = false;          // its input ended after its document
     qsizetype texts_in = 0;       // texts written into it whole
     qsizetype texts_read = 0;     // texts it gave back whole
     qsizetype texts_out = 0;      // of those, the ones passed on
