@@ -106,12 +106,11 @@ bool has_ended(const QProcess& process) {
 // A tagger at work on one document: a text between NULs, in what it reads and what it gives.
 struct ApertiumPipeline::Tagger {
     std::unique_ptr<Stage> stage;
-    bool ended_document = false;  // its document's end went in
-    bool closed = false;          // its input ended after its document
-    qsizetype texts_in = 0;       // texts written into it whole
-    qsizetype texts_read = 0;     // texts it gave back whole
-    qsizetype texts_out = 0;      // of those, the ones passed on
-    QByteArray output;            // what it gave that is not passed on yet
+    bool closed = false;       // its input ended after its document
+    qsizetype texts_in = 0;    // texts written into it whole
+    qsizetype texts_read = 0;  // texts it gave back whole
+    qsizetype texts_out = 0;   // of those, the ones passed on
+    QByteArray output;         // what it gave that is not passed on yet
 };
 
 ApertiumPipeline::ApertiumPipeline(QString pair, QList<QStringList> stages,
@@ -255,7 +254,6 @@ void ApertiumPipeline::read_front() {
         at = end + 1;
         ++tagger->texts_in;
         m_front_tagger = nullptr;
-        tagger->ended_document = true;
         if (!m_taggers_kept) {
             // Its input ends after its document, so it tags it, gives it back and ends.
             tagger->closed = true;
@@ -355,7 +353,7 @@ void ApertiumPipeline::pass_tagged_on() {
 }
 
 void ApertiumPipeline::end_of_text(Tagger* tagger) {
-    if (tagger->texts_out < tagger->texts_in || !tagger->ended_document) return;
+    if (tagger->texts_in == 0 || tagger->texts_out < tagger->texts_in) return;
     if (tagger->closed) return forget_if_done(tagger);
     keep_or_close(tagger);
 }

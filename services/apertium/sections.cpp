@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "apertium/sections.h"
 
+#include "apertium/txt_format.h"
+
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
@@ -112,11 +114,6 @@ private:
     QByteArray m_window;
 };
 
-// What Apertium's txt format takes as blank.
-bool is_stream_blank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '~';
-}
-
 qsizetype last_line_end(QByteArrayView text, qsizetype start, qsizetype limit) {
     for (qsizetype position = limit; position > start; --position) {
         if (text[position - 1] == '\n') return position;
@@ -172,8 +169,8 @@ std::vector<qsizetype> section_ends(QByteArrayView utf8, const QString& source_l
         // as one stream, and a run cut in two would be two runs there, and a paragraph break
         // maybe none.
         qsizetype run_start = end;
-        while (run_start > start && end < size && is_stream_blank(utf8[end]) &&
-               is_stream_blank(utf8[run_start - 1]))
+        while (run_start > start && end < size && apertium::is_stream_blank(utf8[end]) &&
+               apertium::is_stream_blank(utf8[run_start - 1]))
             --run_start;
         if (run_start > start) end = run_start;
         ends.push_back(end);

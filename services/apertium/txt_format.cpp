@@ -32,12 +32,6 @@ bool is_escaped(char c) {
     }
 }
 
-// What the deformatter takes as blank; "~" is Apertium's joining mark, so it is kept out of
-// the words too.
-bool is_blank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '~';
-}
-
 bool is_paragraph_break(QByteArrayView run) {
     return run.contains("\n\n") || run.contains("\r\n\r\n");
 }
@@ -89,12 +83,16 @@ QString without_new_blank_runs(QStringView core, QStringList original_runs) {
 
 }  // namespace
 
+bool is_stream_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '~';
+}
+
 QByteArray deformat_text(QByteArrayView utf8, bool text_ends) {
     QByteArray stream;
     stream.reserve(utf8.size() + utf8.size() / 8 + 8);
     for (qsizetype i = 0; i < utf8.size();) {
         const char c = utf8[i];
-        if (!is_blank(c)) {
+        if (!is_stream_blank(c)) {
             if (c == '\0') {
                 ++i;
                 continue;
@@ -105,7 +103,7 @@ QByteArray deformat_text(QByteArrayView utf8, bool text_ends) {
             continue;
         }
         qsizetype end = i;
-        while (end < utf8.size() && is_blank(utf8[end])) ++end;
+        while (end < utf8.size() && is_stream_blank(utf8[end])) ++end;
         const QByteArrayView run = utf8.sliced(i, end - i);
         const bool at_end = end == utf8.size();
         if ((at_end && text_ends) || is_paragraph_break(run)) stream += ".[]";

@@ -11,6 +11,10 @@
 // as processes for every text.
 namespace apertium {
 
+// What the txt format takes as blank; "~" is Apertium's joining mark, so it is kept out of the
+// words too.
+bool is_stream_blank(char c);
+
 // The stream an Apertium pipeline reads for a UTF-8 text: the pipeline's special characters
 // escaped, runs of blanks other than one space wrapped as "superblanks" that pass the pipeline
 // untouched, and a sentence end marked at each paragraph break and at the end. NUL, which ends
