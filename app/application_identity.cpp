@@ -17,7 +17,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Expose) {
             QIcon icon;
-            for (int size : {16, 32, 64, 128}) {
+            for (const int size : {16, 32, 64, 128}) {
                 QImageReader reader(QStringLiteral(":/icons/" FT_APP_ID "-%1.png").arg(size),
                                     "PNG");
                 // Left to guess the format, Qt loads every image format plugin to ask each.

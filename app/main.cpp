@@ -10,7 +10,7 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     set_application_identity(application);
     QWidget window;
-    FileTranslator file_translator(window, create_translation_client());
+    const FileTranslator file_translator(window, create_translation_client());
     window.show();
     return QApplication::exec();
 }

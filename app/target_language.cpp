@@ -14,8 +14,8 @@ bool is_space_or_separator(UChar32 c) {
 }  // namespace
 
 QString normalize_target_language(const QString& typed) {
-    icu::UnicodeString text(reinterpret_cast<const char16_t*>(typed.utf16()),
-                            static_cast<int32_t>(typed.size()));
+    const icu::UnicodeString text(reinterpret_cast<const char16_t*>(typed.utf16()),
+                                  static_cast<int32_t>(typed.size()));
     int32_t begin = 0;
     while (begin < text.length() && is_space_or_separator(text.char32At(begin)))
         begin = text.moveIndex32(begin, 1);

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <numeric>
 #include <optional>
+#include <variant>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -28,16 +29,15 @@ constexpr qint64 max_bytes_ahead = 1024 * 1024;
 
 // An input file, read: its text, or why it could not be read, told when its turn comes.
 struct ReadFile {
-    std::optional<QString> text;
-    std::optional<FileError> error;
+    std::variant<QString, FileError> content;
     qint64 bytes_ahead = 0;  // its size, when the client was told of it ahead
 };
 
 ReadFile read_now(const QString& path) {
     try {
-        return {read_text_file(path), std::nullopt};
+        return {read_text_file(path)};
     } catch (const FileError& error) {
-        return {std::nullopt, error};
+        return {error};
     }
 }
 
@@ -108,8 +108,8 @@ std::optional<Failed> translate_files(const RunRequest& request, const QString& 
             const bool fits = bytes_ahead + size <= max_bytes_ahead;
             if (next_to_read > current && (!fits || written_before(current, next_to_read))) return;
             ReadFile file = read_now(inputs[next_to_read]);
-            if (file.text && fits) {
-                translator.translate_ahead(*file.text, target_language);
+            if (const auto* text = std::get_if<QString>(&file.content); text && fits) {
+                translator.translate_ahead(*text, target_language);
                 file.bytes_ahead = size;
                 bytes_ahead += size;
             }
@@ -123,12 +123,13 @@ std::optional<Failed> translate_files(const RunRequest& request, const QString& 
         read.pop_front();
         try {
             bytes_ahead -= file.bytes_ahead;
-            if (file.error) throw *file.error;
+            if (const auto* error = std::get_if<FileError>(&file.content)) throw *error;
             progress.begin_file(sizes[static_cast<size_t>(current)]);
             QString translation;
             try {
                 // Moved in, so the client can free it early on large files.
-                translation = translator.translate(*std::move(file.text), target_language);
+                translation = translator.translate(std::get<QString>(std::move(file.content)),
+                                                   target_language);
             } catch (const TranslationFailure& failure) {
                 return Failed{u"Translation Error"_s, failure.description()};
             }

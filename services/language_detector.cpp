@@ -47,7 +47,7 @@ DetectedLanguages detect_languages(const QString& text) {
     bool reliable = false;
     // Best effort: a short text still gets the detector's guess rather than "unknown", for the
     // languages' own readers to confirm or overrule.
-    CLD2::CLDHints hints{nullptr, nullptr, CLD2::UNKNOWN_ENCODING, CLD2::UNKNOWN_LANGUAGE};
+    const CLD2::CLDHints hints{nullptr, nullptr, CLD2::UNKNOWN_ENCODING, CLD2::UNKNOWN_LANGUAGE};
     const CLD2::Language best = CLD2::ExtDetectLanguageSummary(
         utf8.constData(), static_cast<int>(utf8.size()), true, &hints, CLD2::kCLDFlagBestEffort,
         top, percent, normalized_score, nullptr, &text_bytes, &reliable);

@@ -14,7 +14,7 @@ std::optional<QString> decode_utf8_strictly(QByteArrayView bytes) {
 }
 
 qsizetype sentence_start_after(QByteArrayView utf8, qsizetype index) {
-    for (QByteArrayView wide : full_width_sentence_ends) {
+    for (const QByteArrayView wide : full_width_sentence_ends) {
         if (utf8.sliced(index).startsWith(wide)) return index + wide.size();
     }
     const auto is_blank = [&](qsizetype i) { return utf8[i] == ' ' || utf8[i] == '\t'; };

@@ -10,7 +10,8 @@ namespace {
 constexpr qsizetype bytes_per_entry = 128;
 
 QByteArrayView bytes_of(const QString& text) {
-    return {reinterpret_cast<const char*>(text.utf16()), text.size() * qsizetype(sizeof(char16_t))};
+    return {reinterpret_cast<const char*>(text.utf16()),
+            text.size() * static_cast<qsizetype>(sizeof(char16_t))};
 }
 
 }  // namespace
@@ -43,8 +44,9 @@ QString RememberingClient::translate(QString text, const QString& target_languag
     if (!key) return m_client->translate(std::move(text), target_language);
     if (const QString* remembered = m_remembered.object(*key)) return *remembered;
     QString translation = m_client->translate(std::move(text), target_language);
-    m_remembered.insert(*key, new QString(translation),
-                        translation.size() * qsizetype(sizeof(char16_t)) + bytes_per_entry);
+    m_remembered.insert(
+        *key, new QString(translation),
+        translation.size() * static_cast<qsizetype>(sizeof(char16_t)) + bytes_per_entry);
     return translation;
 }
 

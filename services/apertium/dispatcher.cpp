@@ -104,6 +104,7 @@ ApertiumDispatcher::Pool& ApertiumDispatcher::pool_of(const apertium::Mode& mode
     if (!pool.stages.isEmpty() && pool.modified != modified(mode) &&
         std::all_of(pool.pipelines.begin(), pool.pipelines.end(), idle)) {
         std::vector<ApertiumPipeline*> old;
+        old.reserve(pool.pipelines.size());
         for (const auto& pipeline : pool.pipelines) old.push_back(pipeline.get());
         for (ApertiumPipeline* pipeline : old) retire(pipeline, std::nullopt);
     }

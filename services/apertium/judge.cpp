@@ -163,14 +163,14 @@ void LanguageJudge::count_the_words(const QString& text) {
     // leave it Urdu.
     std::map<QChar::Script, qsizetype> words;
     const QList<QStringView> all = words_of(m_sample);
-    for (QStringView word : all) {
+    for (const QStringView word : all) {
         if (!tells_no_language(m_sample, word)) ++words[word.front().script()];
     }
     const auto most_used = std::ranges::max_element(
         words, {}, [](const auto& script_words) { return script_words.second; });
     m_script = most_used == words.end() ? QChar::Script_Latin : most_used->first;
     m_words.clear();
-    for (QStringView word : all) {
+    for (const QStringView word : all) {
         if (word.front().script() == m_script && !tells_no_language(m_sample, word))
             m_words.append(word.toString());
     }
@@ -188,14 +188,15 @@ void LanguageJudge::read(const std::vector<const Option*>& batch) {
     });
     if (languages.isEmpty()) return;
     const std::vector<std::optional<QStringList>> unknown = m_unknown_words(languages, m_sample);
-    for (qsizetype i = 0; i < languages.size() && size_t(i) < unknown.size(); ++i) {
-        if (!unknown[size_t(i)]) {
+    for (qsizetype i = 0; i < languages.size() && static_cast<size_t>(i) < unknown.size(); ++i) {
+        const std::optional<QStringList>& unknown_surfaces = unknown[static_cast<size_t>(i)];
+        if (!unknown_surfaces) {
             m_cannot_read.append(languages[i]);
             continue;
         }
         QHash<QString, qsizetype> missed;
-        for (const QString& surface : *unknown[size_t(i)]) {
-            for (QStringView word : words_of(surface)) ++missed[word.toString()];
+        for (const QString& surface : *unknown_surfaces) {
+            for (const QStringView word : words_of(surface)) ++missed[word.toString()];
         }
         Reading reading{languages[i], m_words.size(), 0};
         for (const QString& word : std::as_const(m_words)) {
@@ -243,8 +244,8 @@ void LanguageJudge::read_the_rest_until_one_knows_nearly_all() {
     const QString guess = m_ranked.value(0);
     const auto closeness = [&](const Option* option) {
         const QString family = family_of(option->language);
-        return std::tuple(-int(!guess.isEmpty() && family == family_of(guess)),
-                          -int(family == family_of(m_target_language)),
+        return std::tuple(-static_cast<int>(!guess.isEmpty() && family == family_of(guess)),
+                          -static_cast<int>(family == family_of(m_target_language)),
                           pivot_rank(option->language), option->language);
     };
     std::ranges::sort(m_unread, {}, closeness);

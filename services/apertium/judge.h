@@ -30,7 +30,10 @@ public:
         QString language;
         qsizetype words = 0;  // the sample's words in the language's script, names left out
         qsizetype unknown = 0;
-        double known() const { return words == 0 ? 0.0 : 1.0 - double(unknown) / double(words); }
+        double known() const {
+            return words == 0 ? 0.0
+                              : 1.0 - static_cast<double>(unknown) / static_cast<double>(words);
+        }
     };
 
     // service names the translator in failures ("Apertium").

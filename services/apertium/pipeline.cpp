@@ -276,7 +276,7 @@ ApertiumPipeline::Tagger* ApertiumPipeline::tagger_for_front() {
     tagger->stage = std::move(m_idle_taggers.back());
     m_idle_taggers.pop_back();
     Tagger* taken = tagger.get();
-    QProcess* process = taken->stage->process;
+    const QProcess* process = taken->stage->process;
     connect(process, &QProcess::readyReadStandardOutput, this,
             [this, taken] { read_tagger(taken); });
     connect(process, &QProcess::finished, this, [this, taken] { tagger_ended(taken); });
@@ -304,7 +304,7 @@ void ApertiumPipeline::load_spare_tagger() {
         if (spare->error_file->open())
             process->setStandardErrorFile(spare->error_file->fileName(), QIODevice::Append);
         else
-            spare->error_file.reset();
+            spare->error_file = nullptr;
     }
     Stage* loaded = spare.get();
     connect(process, &QProcess::readyReadStandardError, this,
@@ -377,7 +377,7 @@ void ApertiumPipeline::keep_or_close(Tagger* tagger) {
 
 void ApertiumPipeline::tagger_ended(Tagger* tagger) {
     if (m_out_of_service) return;
-    QProcess* process = tagger->stage->process;
+    const QProcess* process = tagger->stage->process;
     if (process->state() != QProcess::NotRunning) return;
     read_errors(*tagger->stage);
     take_output(tagger);
@@ -600,6 +600,7 @@ void ApertiumPipeline::shut_down() {
 void ApertiumPipeline::stop_programs() {
     m_look.stop();
     std::vector<Stage*> taggers;
+    taggers.reserve(m_taggers.size() + m_idle_taggers.size());
     for (const auto& tagger : m_taggers) taggers.push_back(tagger->stage.get());
     for (const auto& idle : m_idle_taggers) taggers.push_back(idle.get());
     for (Stage* tagger : taggers) {

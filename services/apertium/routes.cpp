@@ -140,8 +140,8 @@ std::optional<std::pair<size_t, size_t>> pairs_through_another(std::span<const P
                                                                const QString& target) {
     std::optional<std::pair<size_t, size_t>> best;
     const auto key = [&](const QString& pivot) {
-        const int closeness =
-            int(family_of(pivot) == family_of(source)) + int(family_of(pivot) == family_of(target));
+        const int closeness = static_cast<int>(family_of(pivot) == family_of(source)) +
+                              static_cast<int>(family_of(pivot) == family_of(target));
         return std::tuple(-closeness, pivot_rank(pivot), pivot);
     };
     for (size_t first = 0; first < pairs.size(); ++first) {

@@ -100,10 +100,11 @@ public:
         m_iterator->setText(utext, status);
         if (U_FAILURE(status)) return -1;
         const qsizetype last_allowed = std::min(limit, window_end) - start;
-        auto end = static_cast<qsizetype>(last_allowed == m_window.size()
-                                              ? m_iterator->last()
-                                              : m_iterator->preceding(int32_t(last_allowed + 1)));
-        for (; end > 0; end = m_iterator->preceding(int32_t(end))) {
+        auto end = static_cast<qsizetype>(
+            last_allowed == m_window.size()
+                ? m_iterator->last()
+                : m_iterator->preceding(static_cast<int32_t>(last_allowed + 1)));
+        for (; end > 0; end = m_iterator->preceding(static_cast<int32_t>(end))) {
             if (ends_with_terminator(m_window, end)) return start + end;
         }
         return -1;
@@ -130,7 +131,7 @@ qsizetype last_blank(QByteArrayView text, qsizetype start, qsizetype limit) {
 
 bool between_characters(QByteArrayView text, qsizetype position) {
     return position == text.size() || (!is_continuation_byte(text[position]) &&
-                                       !(text[position - 1] == '\r' && text[position] == '\n'));
+                                       (text[position - 1] != '\r' || text[position] != '\n'));
 }
 
 // The last place in (start, limit] between two characters; past limit only when there is none.

@@ -13,7 +13,7 @@ ApertiumTextRun::ApertiumTextRun(QByteArray utf8, const std::vector<qsizetype>& 
                                  std::vector<apertium::Mode> route)
     : m_utf8(std::move(utf8)), m_route(std::move(route)) {
     qsizetype begin = 0;
-    for (qsizetype end : section_ends) {
+    for (const qsizetype end : section_ends) {
         m_ready.push_back(m_sections.size());
         m_sections.push_back({begin, end, 0, false, {}, std::nullopt});
         begin = end;
@@ -32,7 +32,7 @@ const apertium::Mode& ApertiumTextRun::mode_of(size_t section) const {
 QByteArray ApertiumTextRun::hand_out(size_t section) {
     Q_ASSERT(!m_ready.empty() && m_ready.front() == section);
     m_ready.pop_front();
-    Section& handed = m_sections[section];
+    const Section& handed = m_sections[section];
     // A text's sections go through as one stream: only the last ends the text.
     if (handed.step == 0) return apertium::deformat_text(original(handed), is_last(section));
     return handed.stream;  // kept until taken, should it have to be handed out again
@@ -70,7 +70,9 @@ ApertiumTextRun::Answer ApertiumTextRun::take(size_t index, const QByteArray& st
     const qsizetype line_ends = std::count(original_text.begin(), original_text.end(), '\n');
     if (text->count(u'\n') != line_ends) {
         // Counted as a person would: a last line with no line end still counts.
-        const auto lines = [](qsizetype ends, bool ends_open) { return ends + int(ends_open); };
+        const auto lines = [](qsizetype ends, bool ends_open) {
+            return ends + static_cast<int>(ends_open);
+        };
         fail(
             u"The %1 pair gave a translation of %2 lines for a text of %3, so one of its "
             "programs went wrong."_s.arg(mode.name)
@@ -89,9 +91,11 @@ ApertiumTextRun::Answer ApertiumTextRun::take(size_t index, const QByteArray& st
     }
     section.stream.clear();
     section.translation = apertium::with_line_edges_of(input, *text);
-    for (; m_joined < m_sections.size() && m_sections[m_joined].translation; ++m_joined) {
-        m_translation += *m_sections[m_joined].translation;
-        m_sections[m_joined].translation.reset();
+    for (; m_joined < m_sections.size(); ++m_joined) {
+        std::optional<QString>& joined = m_sections[m_joined].translation;
+        if (!joined) break;
+        m_translation += *joined;
+        joined.reset();
     }
     return Answer::sound;
 }

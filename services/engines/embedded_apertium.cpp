@@ -100,7 +100,7 @@ std::vector<apertium::Mode> EmbeddedApertiumClient::route(const QString& text,
         for (const QString& source : sources) {
             ApertiumReaders::Language& language = languages.emplace_back();
             language.code = source;
-            for (size_t pair : apertium::pairs_from(pairs, source))
+            for (const size_t pair : apertium::pairs_from(pairs, source))
                 language.pairs.push_back(modes[pair]);
         }
         return m_readers->unknown_words(languages, sample);
@@ -122,7 +122,7 @@ std::vector<apertium::Mode> EmbeddedApertiumClient::route(const QString& text,
     m_readers->keep_only(kept);
     std::vector<apertium::Mode> route;
     route.reserve(steps.size());
-    for (size_t step : steps) route.push_back(modes[step]);
+    for (const size_t step : steps) route.push_back(modes[step]);
     return route;
 }
 

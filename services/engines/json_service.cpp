@@ -15,7 +15,7 @@ std::optional<QString> JsonService::service_target(HttpExchange& http, const QSt
     }
     require_web_address();
     if (!m_offered) m_offered = offered_targets(http);
-    const QString code = service_code(target, *m_offered);
+    QString code = service_code(target, *m_offered);
     if (code.isEmpty()) {
         throw TranslationFailure(u"%1 does not offer %2 (%3) as a target language."_s.arg(
             capitalized(name()), capitalized(target.name), target.code));

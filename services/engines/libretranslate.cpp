@@ -15,16 +15,18 @@ QStringList LibreTranslateService::offered_targets(HttpExchange& http) {
     // settings of its web page, which not every server gives (older ones have none, a proxy may
     // keep them back): without them the usual limit holds. Asked after the languages, so a
     // server that is not there at all is not waited for twice.
+    int char_limit = -1;
     try {
         const HttpExchange::Reply reply =
             http.send({request_to(u"/frontend/settings"_s)}, [](const HttpExchange::Reply&) {})
                 .front();
-        const int char_limit =
-            reply.status == 200 ? json_object(reply.body).value("charLimit"_L1).toInt(-1) : -1;
-        if (char_limit > 0) m_char_limit = std::min<qsizetype>(m_char_limit, char_limit);
+        if (reply.status == 200)
+            char_limit = json_object(reply.body).value("charLimit"_L1).toInt(-1);
     } catch (const TranslationFailure&) {
         // Dropped or too slow: the server has just answered for its languages, so it is there.
+        char_limit = -1;
     }
+    if (char_limit > 0) m_char_limit = std::min<qsizetype>(m_char_limit, char_limit);
     return strings(languages, u"code"_s);
 }
 

@@ -20,7 +20,7 @@ void LauncherEntryProgress::hide_progress() {
 
 void LauncherEntryProgress::update(const QVariantMap& properties) const {
     // Docks listen for the signal from any object; the path only has to be a valid one.
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    const QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return;
     QDBusMessage signal =
         QDBusMessage::createSignal(u"/io/github/filetranslator/FileTranslator/LauncherEntry"_s,

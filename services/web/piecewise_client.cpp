@@ -71,7 +71,7 @@ QString PiecewiseClient::translate_section(const QString& section, const QString
     };
     std::vector<Run> runs;
     qsizetype next = 0;
-    for (qsizetype size : layout.piece_sizes()) {
+    for (const qsizetype size : layout.piece_sizes()) {
         runs.push_back({next, size});
         next += size;
     }

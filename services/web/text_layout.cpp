@@ -184,7 +184,7 @@ QStringList TextLayout::piece_texts() const {
     QStringList texts;
     texts.reserve(static_cast<qsizetype>(m_piece_sizes.size()));
     qsizetype next = 0;
-    for (qsizetype size : m_piece_sizes) {
+    for (const qsizetype size : m_piece_sizes) {
         QString piece;
         for (qsizetype i = next; i < next + size; ++i) {
             if (i > next) piece += u'\n';
