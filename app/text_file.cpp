@@ -15,7 +15,18 @@ bool holds(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     // Compare sizes first: a stat, so an output that differs costs no read.
     if (file.size() != bytes.size() || !file.open(QIODevice::ReadOnly)) return false;
-    return file.readAll() == bytes && file.error() == QFileDevice::NoError;
+    // A piece at a time: a large output read whole would cost its size again in memory, next to
+    // the text and its bytes.
+    constexpr qint64 piece_bytes = 1024 * 1024;
+    for (qsizetype at = 0; at < bytes.size();) {
+        const QByteArray piece = file.read(piece_bytes);
+        if (piece.isEmpty() || piece.size() > bytes.size() - at ||
+            QByteArrayView(bytes).sliced(at, piece.size()) != piece) {
+            return false;
+        }
+        at += piece.size();
+    }
+    return file.error() == QFileDevice::NoError;
 }
 
 [[noreturn]] void fail(const QString& action, const QString& path, const QString& reason) {

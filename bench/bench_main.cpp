@@ -13,6 +13,7 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 #include <QCoreApplication>
 #include <QDir>
@@ -288,6 +289,27 @@ struct ProcessorTime {
     double programs = of(RUSAGE_CHILDREN);
 };
 
+// Processor time used so far by the processes of one process group, and by their children that
+// have ended: APY and its programs, which scripts/bench starts as a group of their own
+// (FT_BENCH_APY_GROUP). Negative when there is no such group.
+double group_processor_seconds(const QByteArray& group) {
+    if (group.isEmpty()) return -1;
+    const double ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
+    double seconds = 0;
+    for (const QString& pid : QDir(u"/proc"_s).entryList(QDir::Dirs)) {
+        QFile stat(u"/proc/%1/stat"_s.arg(pid));
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        // After the command's name, which is in parentheses and may hold spaces: state, ppid,
+        // pgrp, ..., utime (the 14th field), stime, cutime, cstime.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() < 15 || fields[2] != group) continue;
+        for (int field = 11; field <= 14; ++field)
+            seconds += static_cast<double>(fields[field].toLongLong()) / ticks;
+    }
+    return seconds;
+}
+
 // 200 files of 1-3 KB: a plain sequential client of APY with one process, against the
 // program's run over the files with Apertium inside it, started afresh for every run. Every
 // file must come out with Apertium's own words for it.
@@ -298,10 +320,14 @@ void embedded_batch(const QUrl& endpoint) {
     std::vector<double> program;
     double own_seconds = 0;
     double programs_seconds = 0;
+    const QByteArray apy_group = qgetenv("FT_BENCH_APY_GROUP");
+    double apy_seconds = 0;
     for (int round = 0; round < 5; ++round) {
+        const double apy_before = group_processor_seconds(apy_group);
         auto start = Clock::now();
         plain_sequential(endpoint, batch.texts);
         plain.push_back(seconds_since(start));
+        apy_seconds += group_processor_seconds(apy_group) - apy_before;
         const ProcessorTime before;
         start = Clock::now();
         program_run({}, batch.files, batch.dir.filePath(u"out"_s));
@@ -328,6 +354,12 @@ void embedded_batch(const QUrl& endpoint) {
     std::printf(
         "embedded_batch_cpu_ms_per_file: %.1f the program's own, %.1f Apertium's programs\n",
         own_seconds * per_file, programs_seconds * per_file);
+    // The same for APY serving the plain client: with both CPU-bound, the batch's ratio on N
+    // cores can reach at most about N times APY's processor time a file over the program's.
+    if (!apy_group.isEmpty()) {
+        std::printf("embedded_batch_apy_cpu_ms_per_file: %.1f APY and its programs\n",
+                    apy_seconds * per_file);
+    }
     // Of that, judging each text's language alone, as the run does it before translating.
     const ProcessorTime before;
     const auto start = Clock::now();

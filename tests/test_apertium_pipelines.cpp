@@ -81,12 +81,16 @@ private slots:
     void a_slow_stage_is_given_the_time_it_needs() {
         // Far longer than any wall-clock limit a short line could be given, as Debian's slowest
         // pairs take on a busy machine.
-        constexpr int cpu_seconds = 75;
+        constexpr int seconds = 75;
         DataFolder data;
-        // Its work is in user time: a loop on times() alone would spend as much in the kernel.
+        // A stage that works all along, as a slow one on a busy machine does, but a tick of user
+        // time in every tenth of a second, so that the test leaves the cores to the others: the
+        // program must tell it by its work, never by the clock.
         QVERIFY(data.add_eng_spa_with_stage(
-            "exec perl -e 'until ((times)[0] >= " + QByteArray::number(cpu_seconds) +
-            ") { for (1 .. 1e6) {} } exec \"cat\"'"));
+            "exec perl -MTime::HiRes=time,sleep -e 'my $end = time + " +
+            QByteArray::number(seconds) +
+            "; while (time < $end) { my $tick = (times)[0]; while ((times)[0] == $tick) "
+            "{ for (1 .. 1e4) {} } sleep 0.09 } exec \"cat\"'"));
         EmbeddedApertiumSettings settings;
         settings.data_folder = data.path();
         const QString text = u"The dog runs in the park.\n"_s;

@@ -11,6 +11,16 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+bool file_time_set(const QString& path, const QDateTime& time) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) &&
+           file.setFileTime(time, QFileDevice::FileModificationTime);
+}
+
+}  // namespace
+
 class TestTextFile : public QObject {
     Q_OBJECT
 
@@ -68,11 +78,7 @@ private slots:
         QVERIFY(write_file(path, "\xc3\xa9t\xc3\xa9"_ba));
         QVERIFY(QFile::setPermissions(path, QFile::ReadOwner));
         const QDateTime written = QDateTime::currentDateTime().addDays(-1);
-        {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            QVERIFY(file.setFileTime(written, QFileDevice::FileModificationTime));
-        }
+        QVERIFY(file_time_set(path, written));
         write_text_file(path, u"\u00e9t\u00e9"_s);
         QCOMPARE(QFileInfo(path).lastModified().toSecsSinceEpoch(), written.toSecsSinceEpoch());
 
@@ -81,6 +87,20 @@ private slots:
             write_text_file(path, text);
             QCOMPARE(read_file(path), text.toUtf8());
         }
+
+        // A file of several megabytes, read a piece at a time: a byte that differs in any piece,
+        // the first, a middle one or the last, is found.
+        const QString large = QString(3 * 1024 * 1024 + 17, u'a');
+        for (const qsizetype differs : {qsizetype(0), large.size() / 2, large.size() - 1}) {
+            QByteArray other = large.toUtf8();
+            other[differs] = 'b';
+            QVERIFY(write_file(path, other));
+            write_text_file(path, large);
+            QCOMPARE(read_file(path), large.toUtf8());
+        }
+        QVERIFY(file_time_set(path, written));
+        write_text_file(path, large);
+        QCOMPARE(QFileInfo(path).lastModified().toSecsSinceEpoch(), written.toSecsSinceEpoch());
     }
 
     void text_without_utf8_form_keeps_existing_file_data() {
