@@ -36,9 +36,9 @@ QString outcome(std::span<const apertium::Pair> pairs, const QString& text,
     if (!language) return u"unknown target "_s + target;
     const auto unknown_words = [&](const QStringList& languages, const QString& sample) {
         if (read) *read += languages;
-        const QStringList words = sample.split(
-            QRegularExpression(u"\\W+"_s, QRegularExpression::UseUnicodePropertiesOption),
-            Qt::SkipEmptyParts);
+        // Words as the judge takes them: a Devanagari vowel sign is part of its word.
+        const QStringList words =
+            sample.split(QRegularExpression(u"[^\\p{L}\\p{N}\\p{M}]+"_s), Qt::SkipEmptyParts);
         std::vector<std::optional<QStringList>> unknown;
         for (const QString& code : languages) {
             const qsizetype count = unknown_by_source.value(code, 1000);
@@ -161,6 +161,7 @@ private slots:
         using Unknown = UnknownBySource;
         const QString hindi = u"यह पाठ हिंदी में लिखा गया है और इसे पढ़ा जाना चाहिए"_s;
         const QString latin = u"uno dos tres cuatro cinco seis siete ocho nueve diez"_s;
+        const QString cyrillic = u"Прикажи радарска мапа на градот и нешто друго"_s;
         const QStringList hi{u"hi"_s};
         // No words in any language: names, numbers, placeholders.
         QTest::newRow("only numbers and acronyms")
@@ -218,6 +219,23 @@ private slots:
         QTest::newRow("placeholder Latin the detector calls English")
             << latin << QStringList{u"en"_s} << true << 30 << u"es"_s
             << Unknown{{u"eng"_s, 9}, {u"spa"_s, 8}} << u"already"_s;
+        // The sure language with no route into the target is named unless its own analyser knows
+        // clearly fewer words than the best reader: the detector is often sure and wrong on a line.
+        QTest::newRow("sure of Romanian, whose analyser knows few words: the best reader")
+            << latin << QStringList{u"ro"_s} << true << 30 << u"es"_s
+            << Unknown{{u"spa"_s, 3}, {u"ron"_s, 8}} << u"already"_s;
+        QTest::newRow("sure of Romanian, whose analyser knows as many: named")
+            << latin << QStringList{u"ro"_s} << true << 30 << u"es"_s
+            << Unknown{{u"spa"_s, 3}, {u"ron"_s, 3}} << u"The text looks like Romanian"_s;
+        // Text in a script other than Latin and the target's is never written as it is.
+        QTest::newRow("a Hindi line whose analyser knows no word, into Urdu")
+            << hindi << hi << true << 30 << u"ur"_s << Unknown{} << u"hin>urd"_s;
+        QTest::newRow("Macedonian the detector calls Serbian, read only in Latin script")
+            << cyrillic << QStringList{u"sr"_s} << true << 30 << u"en"_s << Unknown{{u"mkd"_s, 6}}
+            << u"mkd>eng"_s;
+        QTest::newRow("Cyrillic nobody reads a word of")
+            << cyrillic << QStringList{u"sr"_s} << false << 30 << u"en"_s << Unknown{}
+            << u"The language of the text could not be told"_s;
     }
     void rules() {
         QFETCH(QString, text);
@@ -228,9 +246,9 @@ private slots:
         QFETCH(UnknownBySource, unknown);
         QFETCH(QString, expected);
         const std::vector<apertium::Pair> pairs{
-            {u"eng"_s, u"spa"_s}, {u"spa"_s, u"eng"_s}, {u"glg"_s, u"eng"_s},
-            {u"glg"_s, u"spa"_s}, {u"hin"_s, u"urd"_s}, {u"urd"_s, u"hin"_s},
-            {u"epo"_s, u"eng"_s}, {u"bre"_s, u"fra"_s}, {u"spa"_s, u"fra"_s}};
+            {u"eng"_s, u"spa"_s}, {u"spa"_s, u"eng"_s}, {u"glg"_s, u"eng"_s}, {u"glg"_s, u"spa"_s},
+            {u"hin"_s, u"urd"_s}, {u"urd"_s, u"hin"_s}, {u"epo"_s, u"eng"_s}, {u"bre"_s, u"fra"_s},
+            {u"spa"_s, u"fra"_s}, {u"ron"_s, u"cat"_s}, {u"hbs"_s, u"eng"_s}, {u"mkd"_s, u"eng"_s}};
         const DetectedLanguages detected{codes, reliable, QList<int>(codes.size(), 90), bytes};
         QCOMPARE(outcome(pairs, text, detected, target, unknown).section(u',', 0, 0), expected);
     }
@@ -563,6 +581,35 @@ private slots:
                 QVERIFY2(names.contains(language) && language != name, qPrintable(failure));
             }
         }
+    }
+
+    // The words a reader is weighed on: no printf conversion's letters, nothing of an address, a
+    // path or a file name; words joined by a slash are text.
+    void words_that_count_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qsizetype>("words");
+        QTest::newRow("printf conversions")
+            << u"%'d archivos de %2$s en %-5s carpetas %ld"_s << qsizetype(4);
+        QTest::newRow("addresses, paths, file names")
+            << u"Mira http://gnome.org/x y yo@example.com o (/usr/share/doc) o ~/Documentos o "
+               "Locations.xml.in"_s
+            << qsizetype(5);
+        QTest::newRow("words joined by a slash") << u"entrada/salida y km/h"_s << qsizetype(5);
+        QTest::newRow("sentences run together") << u"Fin.Sigue el texto"_s << qsizetype(4);
+    }
+    void words_that_count() {
+        QFETCH(QString, text);
+        QFETCH(qsizetype, words);
+        const std::vector<apertium::Pair> pairs{{u"spa"_s, u"eng"_s}, {u"eng"_s, u"spa"_s}};
+        const auto knows_all = [](const QStringList& languages, const QString&) {
+            return std::vector<std::optional<QStringList>>(static_cast<size_t>(languages.size()),
+                                                           QStringList{});
+        };
+        apertium::LanguageJudge judge(pairs, *LanguageTable::standard().find(u"en"_s), true,
+                                      u"Apertium"_s, knows_all);
+        judge.route(text, guessed({u"de"_s}, false));
+        QVERIFY(!judge.readings().empty());
+        QCOMPARE(judge.readings().front().words, words);
     }
 
     void words_and_marks() {

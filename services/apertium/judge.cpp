@@ -45,11 +45,39 @@ QList<QStringView> words_of(QStringView text) {
     return words;
 }
 
+// Part of an address, a path or a file name ("http://gnome.org", "/usr/share", "me@host",
+// "Locations.xml"): the run of text between spaces that holds the word has "://" or an at sign,
+// starts a path, or has a dot between a letter and a small letter. A slash alone ("and/or",
+// "km/h") is text, and so are sentences run together ("Fin.Sigue").
+bool in_an_address(QStringView text, QStringView word) {
+    const qsizetype at = word.data() - text.data();
+    qsizetype start = at;
+    while (start > 0 && !text[start - 1].isSpace()) --start;
+    qsizetype end = at + word.size();
+    while (end < text.size() && !text[end].isSpace()) ++end;
+    QStringView run = text.sliced(start, end - start);
+    if (run.contains(u"://") || run.contains(u'@')) return true;
+    while (!run.isEmpty() && (run.front().isPunct() || run.front().isSymbol()) &&
+           run.front() != u'/' && run.front() != u'~')
+        run = run.sliced(1);
+    if (run.startsWith(u'/') || run.startsWith(u"~/")) return true;
+    for (qsizetype i = 0; i < run.size(); ++i) {
+        if (run[i] == u'.' && i > 0 && i + 1 < run.size() && run[i - 1].isLetter() &&
+            run[i + 1].isLower())
+            return true;
+    }
+    return false;
+}
+
 // A word that tells no language: a number, an acronym ("GTK"), a name in camel case
-// ("GtkWindow"), a printf placeholder's letter ("%s").
+// ("GtkWindow"), a printf conversion's letters ("%s", "%'d", "%2$s"), part of an address.
 bool tells_no_language(QStringView text, QStringView word) {
     if (std::ranges::any_of(word, [](QChar c) { return c.isDigit(); })) return true;
-    const qsizetype at = word.data() - text.data();
+    if (in_an_address(text, word)) return true;
+    // Between the % and its letters: flags, a width, a precision, an argument's position.
+    constexpr QStringView inside_a_conversion = u"'#+-.*$0123456789";
+    qsizetype at = word.data() - text.data();
+    while (at > 0 && inside_a_conversion.contains(text[at - 1])) --at;
     if (at > 0 && text[at - 1] == u'%') return true;
     qsizetype upper = 0;
     for (qsizetype i = 0; i < word.size(); ++i) {
@@ -115,6 +143,7 @@ void LanguageJudge::find_options() {
 
 std::vector<size_t> LanguageJudge::route(const QString& text, const DetectedLanguages& detected) {
     m_readings.clear();
+    m_unrouted_guess.reset();
     m_cannot_read.clear();
     m_unread.clear();
     for (const Option& option : m_options) m_unread.push_back(&option);
@@ -130,6 +159,7 @@ std::vector<size_t> LanguageJudge::route(const QString& text, const DetectedLang
     read_the_rest_until_one_knows_nearly_all();
     std::ranges::stable_sort(
         m_readings, [](const Reading& a, const Reading& b) { return a.known() > b.known(); });
+    read_the_detectors_language_that_has_no_route();
     if (auto steps = the_confident_detectors_language()) return *steps;
     if (auto steps = the_best_reader()) return *steps;
     return when_nobody_reads_it();
@@ -194,19 +224,24 @@ void LanguageJudge::read(const std::vector<const Option*>& batch) {
             m_cannot_read.append(languages[i]);
             continue;
         }
-        QHash<QString, qsizetype> missed;
-        for (const QString& surface : *unknown_surfaces) {
-            for (const QStringView word : words_of(surface)) ++missed[word.toString()];
-        }
-        Reading reading{languages[i], m_words.size(), 0};
-        for (const QString& word : std::as_const(m_words)) {
-            if (auto at = missed.find(word); at != missed.end() && *at > 0) {
-                --*at;
-                ++reading.unknown;
-            }
-        }
-        m_readings.push_back(reading);
+        m_readings.push_back({languages[i], m_words.size(), unknown_count(*unknown_surfaces)});
     }
+}
+
+// How many of the sample's words that count are among the surfaces an analyser did not know.
+qsizetype LanguageJudge::unknown_count(const QStringList& unknown_surfaces) const {
+    QHash<QString, qsizetype> missed;
+    for (const QString& surface : unknown_surfaces) {
+        for (const QStringView word : words_of(surface)) ++missed[word.toString()];
+    }
+    qsizetype unknown = 0;
+    for (const QString& word : std::as_const(m_words)) {
+        if (auto at = missed.find(word); at != missed.end() && *at > 0) {
+            --*at;
+            ++unknown;
+        }
+    }
+    return unknown;
 }
 
 // The languages the detector names and the target's own read first: most texts are in one of
@@ -336,13 +371,27 @@ std::optional<std::vector<size_t>> LanguageJudge::the_confident_detectors_langua
 // Readers about as good as the best are told apart by the detector's order, then a language
 // the detector cannot know, then a translation before a copy (a copy must never pass for a
 // translation), then Apertium's broadest languages.
-// A language the detector names and no installed pair reads is the text's, unless the reader
-// knows nearly every word or is one the detector cannot know: Spanish knows three of the five
-// words of "A casa é muito bonita.", which is Portuguese; Breton, which it calls Welsh, is Breton.
+// A language the detector names and no route takes into the target is the text's, unless the
+// reader knows nearly every word, is one the detector cannot know, or the named language's own
+// analyser knows clearly fewer words: Spanish knows three of the five words of "A casa é muito
+// bonita.", which is Portuguese; Breton, which it calls Welsh, is Breton.
 std::optional<std::vector<size_t>> LanguageJudge::the_best_reader() const {
+    const Reading* found = the_likeliest_of_the_best();
+    if (!found || !knows_most(*found)) return std::nullopt;
+    const QString guess = m_ranked.value(0);
+    if (m_detector_reliable && m_detector_percent >= confident_percent && !option_of(guess) &&
+        !reading_of(guess) && language_of(guess) != m_target_language &&
+        !knows_nearly_all(*found) && !unknown_to_the_detector(found->language) &&
+        !the_detectors_language_is_refuted())
+        no_route(m_pairs, m_detected_name, m_target_code, m_through_another, m_service);
+    return steps_of(*found);
+}
+
+// Of the readers about as good as the best, the likeliest: the detector's order, then one it
+// cannot know (it knows the others and passed them over), then a translation before a copy,
+// then Apertium's broadest languages.
+const LanguageJudge::Reading* LanguageJudge::the_likeliest_of_the_best() const {
     const Reading* found = nullptr;
-    // Of readers equally good that the detector does not name, one it cannot know is likelier
-    // than one it knows and passed over.
     for (const Reading& reading : m_readings) {
         if (!close_to_best(reading)) continue;
         const auto key = [&](const Reading& each) {
@@ -351,13 +400,7 @@ std::optional<std::vector<size_t>> LanguageJudge::the_best_reader() const {
         };
         if (!found || key(reading) < key(*found)) found = &reading;
     }
-    if (!found || !knows_most(*found)) return std::nullopt;
-    const QString guess = m_ranked.value(0);
-    if (m_detector_reliable && m_detector_percent >= confident_percent && !option_of(guess) &&
-        !reading_of(guess) && language_of(guess) != m_target_language &&
-        !knows_nearly_all(*found) && !unknown_to_the_detector(found->language))
-        no_route(m_pairs, m_detected_name, m_target_code, m_through_another, m_service);
-    return steps_of(*found);
+    return found;
 }
 
 // No analyser knows most of the words. A language the detector is sure of is the text's: its
@@ -375,10 +418,52 @@ std::vector<size_t> LanguageJudge::when_nobody_reads_it() const {
             (detector_is_confident() || cannot_read ||
              (reading->known() >= a_few && best()->known() - reading->known() <= detector_margin)))
             return reading ? steps_of(*reading) : option->steps;
-        if (!option_of(guess) && language_of(guess) != m_target_language)
+        if (!option_of(guess) && language_of(guess) != m_target_language &&
+            !the_detectors_language_is_refuted())
             no_route(m_pairs, m_detected_name, m_target_code, m_through_another, m_service);
     }
+    if (m_script != QChar::Script_Latin && m_script != script_of(m_target_language))
+        return from_another_script();
     return {};
+}
+
+// Text in a script other than Latin (that of names, code and placeholder text) and other than the
+// target's is in some language, never the target's: a copy would pass it off as translated. The
+// detector's language when it writes that script and has a route (Hindi, whose analyser knows few
+// words of a line), else the reader that knows any of it (Macedonian, which the detector calls
+// Serbian: Apertium reads Serbo-Croatian only in Latin script), else a failure.
+std::vector<size_t> LanguageJudge::from_another_script() const {
+    const QString guess = m_ranked.value(0);
+    if (const Option* option = option_of(guess);
+        option && !option->steps.empty() && script_of(guess) == m_script)
+        return option->steps;
+    if (const Reading* found = the_likeliest_of_the_best(); found && found->unknown < found->words)
+        return steps_of(*found);
+    no_route(m_pairs, {}, m_target_code, m_through_another, m_service);
+}
+
+// The detector's sure language that has no route into the target is named in a failure; when an
+// installed pair reads it (English into Romanian, which no pair reaches from English), its own
+// analyser reads the text first, as the detector is often sure and wrong on a line.
+void LanguageJudge::read_the_detectors_language_that_has_no_route() {
+    const QString guess = m_ranked.value(0);
+    if (!m_detector_reliable || m_detector_percent < confident_percent || option_of(guess) ||
+        language_of(guess) == m_target_language || script_of(guess) != m_script)
+        return;
+    if (const Reading* found = best(); found && knows_nearly_all(*found)) return;
+    const auto pair = std::ranges::find_if(
+        m_pairs, [&](const Pair& each) { return language_of(each.source) == guess; });
+    if (pair == m_pairs.end()) return;
+    const std::vector<std::optional<QStringList>> unknown =
+        m_unknown_words({pair->source}, m_sample);
+    if (unknown.empty() || !unknown.front()) return;
+    m_unrouted_guess = Reading{pair->source, m_words.size(), unknown_count(*unknown.front())};
+}
+
+// The detector's language with no route knows clearly fewer of the words than the best reader.
+bool LanguageJudge::the_detectors_language_is_refuted() const {
+    const Reading* found = best();
+    return m_unrouted_guess && found && found->known() - m_unrouted_guess->known() > close_margin;
 }
 
 const LanguageJudge::Option* LanguageJudge::option_of(const QString& language) const {

@@ -63,6 +63,7 @@ private:
     void read_the_likely_languages();
     void read_the_neighbours_the_detector_misses();
     void read_the_rest_until_one_knows_nearly_all();
+    void read_the_detectors_language_that_has_no_route();
     std::optional<std::vector<size_t>> copy_when_there_are_no_words() const;
     std::optional<std::vector<size_t>> the_only_way_to_read_it() const;
     const Option* the_detectors_clear_guess() const;
@@ -71,10 +72,14 @@ private:
     std::optional<std::vector<size_t>> the_confident_detectors_language() const;
     std::optional<std::vector<size_t>> the_best_reader() const;
     std::vector<size_t> when_nobody_reads_it() const;
+    std::vector<size_t> from_another_script() const;
 
     const Option* option_of(const QString& language) const;
     const Reading* reading_of(const QString& language) const;
     const Reading* best() const;
+    const Reading* the_likeliest_of_the_best() const;
+    bool the_detectors_language_is_refuted() const;
+    qsizetype unknown_count(const QStringList& unknown_surfaces) const;
     qsizetype detector_rank(const QString& language) const;
     bool detector_is_confident() const;
     bool knows_most(const Reading& reading) const;
@@ -102,6 +107,8 @@ private:
     std::vector<const Option*> m_unread;
     std::vector<Reading> m_readings;
     QStringList m_cannot_read;  // languages none of whose analysers could run
+    // The detector's sure language when it has no route into the target, read by its analyser.
+    std::optional<Reading> m_unrouted_guess;
 };
 
 // The script a language is written in by Apertium's analysers: Devanagari for "hin", Arabic
