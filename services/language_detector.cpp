@@ -34,7 +34,7 @@ QString interchange_valid(QStringView text) {
 
 }  // namespace
 
-DetectedLanguages detect_languages(const QString& text) {
+DetectedLanguages detect_languages(const QString& text, const QString& hint) {
     // The start of a text tells its language as well as the whole does, at a fraction of the cost.
     constexpr qsizetype sample_chars = 256 * 1024;
     const QByteArray utf8 =
@@ -47,7 +47,10 @@ DetectedLanguages detect_languages(const QString& text) {
     bool reliable = false;
     // Best effort: a short text still gets the detector's guess rather than "unknown", for the
     // languages' own readers to confirm or overrule.
-    const CLD2::CLDHints hints{nullptr, nullptr, CLD2::UNKNOWN_ENCODING, CLD2::UNKNOWN_LANGUAGE};
+    const CLD2::CLDHints hints{nullptr, nullptr, CLD2::UNKNOWN_ENCODING,
+                               hint.isEmpty()
+                                   ? CLD2::UNKNOWN_LANGUAGE
+                                   : CLD2::GetLanguageFromName(hint.toLatin1().constData())};
     const CLD2::Language best = CLD2::ExtDetectLanguageSummary(
         utf8.constData(), static_cast<int>(utf8.size()), true, &hints, CLD2::kCLDFlagBestEffort,
         top, percent, normalized_score, nullptr, &text_bytes, &reliable);
@@ -66,5 +69,6 @@ DetectedLanguages detect_languages(const QString& text) {
     }
     detected.reliable = reliable && !detected.codes.isEmpty();
     detected.text_bytes = text_bytes;
+    detected.score = normalized_score[0];
     return detected;
 }

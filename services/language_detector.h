@@ -16,6 +16,9 @@ struct DetectedLanguages {
     QList<int> percents;
     // How many bytes of letters the detector weighed: a guess from a few words means little.
     int text_bytes = 0;
+    // How well the text fits the first language, as the detector scores it per kilobyte.
+    double score = 0;
 };
 
-DetectedLanguages detect_languages(const QString& text);
+// hint: a language ("hr") the detector leans towards, to ask whether the text could be in it.
+DetectedLanguages detect_languages(const QString& text, const QString& hint = {});

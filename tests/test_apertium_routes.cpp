@@ -27,11 +27,16 @@ const std::vector<apertium::Pair>& catalogue() {
     return pairs;
 }
 
+// How well the detector fits a text to the language it is asked about (its code: "hr"), when it
+// then names that language; its own first guess fits 100. A language left out it does not name.
+using SecondOpinions = QHash<QString, double>;
+
 // The route's steps as "eng>spa", joined by " + " when chained; "already" when none; the
 // failure's description otherwise.
 QString outcome(std::span<const apertium::Pair> pairs, const QString& text,
                 const DetectedLanguages& detected, const QString& target,
-                const UnknownBySource& unknown_by_source, QStringList* read = nullptr) {
+                const UnknownBySource& unknown_by_source, QStringList* read = nullptr,
+                const SecondOpinions& second_opinions = {}) {
     const Language* language = LanguageTable::standard().find(target);
     if (!language) return u"unknown target "_s + target;
     const auto unknown_words = [&](const QStringList& languages, const QString& sample) {
@@ -48,8 +53,18 @@ QString outcome(std::span<const apertium::Pair> pairs, const QString& text,
         }
         return unknown;
     };
+    const auto ask_detector = [&](const QString&, const QString& hint) {
+        DetectedLanguages said = detected;
+        said.score = 100;
+        if (second_opinions.contains(hint)) {
+            said.codes = {hint};
+            said.score = second_opinions.value(hint);
+        }
+        return said;
+    };
     try {
-        apertium::LanguageJudge judge(pairs, *language, true, u"Apertium"_s, unknown_words);
+        apertium::LanguageJudge judge(pairs, *language, true, u"Apertium"_s, unknown_words,
+                                      ask_detector);
         const std::vector<size_t> steps = judge.route(text, detected);
         if (steps.empty()) return u"already"_s;
         QStringList names;
@@ -583,6 +598,39 @@ private slots:
         }
     }
 
+    // The detector's sure language has no route into the target: asked whether the text could be
+    // in a reader's language, the detector may name it and fit it better than its own guess.
+    void a_second_opinion_data() {
+        QTest::addColumn<UnknownBySource>("unknown");
+        QTest::addColumn<SecondOpinions>("opinions");
+        QTest::addColumn<QString>("expected");
+        using Unknown = UnknownBySource;
+        const Unknown most{{u"hbs"_s, 3}, {u"slv"_s, 6}};
+        QTest::newRow("it names the reader's language, and fits it better")
+            << most << SecondOpinions{{u"hr"_s, 120}} << u"hbs>eng"_s;
+        QTest::newRow("it names it, but fits it worse: its own guess stands")
+            << most << SecondOpinions{{u"hr"_s, 80}} << u"The text looks like Czech"_s;
+        QTest::newRow("it does not name it")
+            << most << SecondOpinions{} << u"The text looks like Czech"_s;
+        QTest::newRow("nobody knows most: the language it then names")
+            << Unknown{{u"hbs"_s, 7}, {u"slv"_s, 7}}
+            << SecondOpinions{{u"hr"_s, 110}, {u"sl"_s, 130}} << u"slv>eng"_s;
+        QTest::newRow("a reader that knows no word is not asked about")
+            << Unknown{{u"slv"_s, 7}} << SecondOpinions{{u"hr"_s, 130}, {u"sl"_s, 110}}
+            << u"slv>eng"_s;
+    }
+    void a_second_opinion() {
+        QFETCH(UnknownBySource, unknown);
+        QFETCH(SecondOpinions, opinions);
+        QFETCH(QString, expected);
+        const std::vector<apertium::Pair> pairs{
+            {u"hbs"_s, u"eng"_s}, {u"slv"_s, u"eng"_s}, {u"eng"_s, u"spa"_s}};
+        const QString text = u"uno dos tres cuatro cinco seis siete ocho nueve diez"_s;
+        QCOMPARE(outcome(pairs, text, guessed({u"cs"_s}, true), u"en"_s, unknown, nullptr, opinions)
+                     .section(u',', 0, 0),
+                 expected);
+    }
+
     // The words a reader is weighed on: no printf conversion's letters, nothing of an address, a
     // path or a file name; words joined by a slash are text.
     void words_that_count_data() {
@@ -606,7 +654,7 @@ private slots:
                                                            QStringList{});
         };
         apertium::LanguageJudge judge(pairs, *LanguageTable::standard().find(u"en"_s), true,
-                                      u"Apertium"_s, knows_all);
+                                      u"Apertium"_s, knows_all, detect_languages);
         judge.route(text, guessed({u"de"_s}, false));
         QVERIFY(!judge.readings().empty());
         QCOMPARE(judge.readings().front().words, words);

@@ -107,13 +107,15 @@ QChar::Script script_of(const QString& apertium_code) {
 }
 
 LanguageJudge::LanguageJudge(std::span<const Pair> pairs, const Language& target,
-                             bool through_another, QString service, UnknownWords unknown_words)
+                             bool through_another, QString service, UnknownWords unknown_words,
+                             AskDetector ask_detector)
     : m_pairs(pairs),
       m_target_code(code_of(target)),
       m_target_language(language_of(m_target_code)),
       m_through_another(through_another),
       m_service(std::move(service)),
-      m_unknown_words(std::move(unknown_words)) {
+      m_unknown_words(std::move(unknown_words)),
+      m_ask_detector(std::move(ask_detector)) {
     // A region or variant no pair has: the language itself.
     if (std::ranges::none_of(pairs, [&](const Pair& pair) { return pair.target == m_target_code; }))
         m_target_code = m_target_language;
@@ -159,6 +161,7 @@ std::vector<size_t> LanguageJudge::route(const QString& text, const DetectedLang
     read_the_rest_until_one_knows_nearly_all();
     std::ranges::stable_sort(
         m_readings, [](const Reading& a, const Reading& b) { return a.known() > b.known(); });
+    ask_the_detector_about_the_readers();
     read_the_detectors_language_that_has_no_route();
     if (auto steps = the_confident_detectors_language()) return *steps;
     if (auto steps = the_best_reader()) return *steps;
@@ -458,6 +461,32 @@ void LanguageJudge::read_the_detectors_language_that_has_no_route() {
         m_unknown_words({pair->source}, m_sample);
     if (unknown.empty() || !unknown.front()) return;
     m_unrouted_guess = Reading{pair->source, m_words.size(), unknown_count(*unknown.front())};
+}
+
+// The detector's sure language has no route into the target, and readers know words of the text:
+// the detector, asked whether the text could be in a reader's language instead, may say it is,
+// and fit it better than its own first guess. On a line it takes Croatian for Czech, Ukrainian
+// for Serbian and Indonesian for Tagalog; leaning towards Spanish, it still finds "A casa é muito
+// bonita." Portuguese.
+void LanguageJudge::ask_the_detector_about_the_readers() {
+    if (m_ranked.isEmpty() || option_of(m_ranked[0]) ||
+        language_of(m_ranked[0]) == m_target_language)
+        return;
+    std::optional<DetectedLanguages> own_guess;
+    std::optional<DetectedLanguages> agreed;
+    for (const Reading& reading : m_readings) {
+        if (!close_to_best(reading) || reading.unknown == reading.words) continue;
+        const QString language = language_of(reading.language);
+        const QString hint = detector_code_of(language);
+        if (hint.isEmpty() || detected_sources(hint).value(0) != language) continue;
+        if (!own_guess) own_guess = m_ask_detector(m_sample, {});
+        DetectedLanguages asked = m_ask_detector(m_sample, hint);
+        if (asked.codes.isEmpty() || !detected_sources(asked.codes[0]).contains(language) ||
+            asked.score < own_guess->score)
+            continue;
+        if (!agreed || asked.score > agreed->score) agreed = std::move(asked);
+    }
+    if (agreed) weigh_the_detector(*agreed);
 }
 
 // The detector's language with no route knows clearly fewer of the words than the best reader.

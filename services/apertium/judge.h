@@ -21,6 +21,10 @@ namespace apertium {
 using UnknownWords = std::function<std::vector<std::optional<QStringList>>(
     const QStringList& languages, const QString& sample)>;
 
+// What the detector says of a text, leaning towards the language hint (its code: "hr") when one
+// is given.
+using AskDetector = std::function<DetectedLanguages(const QString& text, const QString& hint)>;
+
 // Which language a text is in, and so which installed pairs take it into a target language. The
 // detector (CLD2) and each language's own analyser both have a say; neither alone decides.
 class LanguageJudge {
@@ -36,9 +40,10 @@ public:
         }
     };
 
-    // service names the translator in failures ("Apertium").
+    // service names the translator in failures ("Apertium"); ask_detector asks the detector again
+    // about a part of the text.
     LanguageJudge(std::span<const Pair> pairs, const Language& target, bool through_another,
-                  QString service, UnknownWords unknown_words);
+                  QString service, UnknownWords unknown_words, AskDetector ask_detector);
 
     // The pairs (indices into pairs) that take text into the target: one pair, or two through a
     // third language. Empty when the text is to be written as it is. Throws TranslationFailure
@@ -64,6 +69,7 @@ private:
     void read_the_neighbours_the_detector_misses();
     void read_the_rest_until_one_knows_nearly_all();
     void read_the_detectors_language_that_has_no_route();
+    void ask_the_detector_about_the_readers();
     std::optional<std::vector<size_t>> copy_when_there_are_no_words() const;
     std::optional<std::vector<size_t>> the_only_way_to_read_it() const;
     const Option* the_detectors_clear_guess() const;
@@ -93,6 +99,7 @@ private:
     bool m_through_another;
     QString m_service;
     UnknownWords m_unknown_words;
+    AskDetector m_ask_detector;
     std::vector<Option> m_options;
 
     // Of the text being judged.

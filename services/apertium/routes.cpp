@@ -113,6 +113,15 @@ QStringList detected_sources(const QString& detector_code, QString* name) {
     return {code};
 }
 
+QString detector_code_of(const QString& apertium_code) {
+    const QString language = language_of(apertium_code);
+    // The detector tells Croatian, Serbian and Bosnian apart; Apertium reads them as one, in
+    // Latin script.
+    if (language == "hbs"_L1) return u"hr"_s;
+    const Language* row = LanguageTable::standard().find(language);
+    return row ? row->code.section(u'-', 0, 0) : QString();
+}
+
 QString family_of(const QString& apertium_code) {
     QString language = language_of(apertium_code);
     for (const Family& family : families) {

@@ -37,6 +37,10 @@ QString language_of(const QString& apertium_code);
 // table does not know.
 QStringList detected_sources(const QString& detector_code, QString* name = nullptr);
 
+// The detector's code for a language by Apertium's code ("hbs" → "hr"), empty when the language
+// table does not know it.
+QString detector_code_of(const QString& apertium_code);
+
 // The family of a language ("romance" for "cat_valencia"), or the language itself when it has
 // none listed: a third language of the same family loses least in a chain.
 QString family_of(const QString& apertium_code);

@@ -97,7 +97,7 @@ std::optional<QString> ApertiumApyService::service_target(HttpExchange& http, co
         }
         return unknown;
     };
-    apertium::LanguageJudge judge(pairs, target, false, name(), unknown_words);
+    apertium::LanguageJudge judge(pairs, target, false, name(), unknown_words, detect_languages);
     const std::vector<size_t> route = judge.route(text, detect_languages(text));
     if (route.empty()) return std::nullopt;  // already in the target language
     const apertium::Pair& pair = pairs[route.front()];

@@ -105,7 +105,8 @@ std::vector<apertium::Mode> EmbeddedApertiumClient::route(const QString& text,
         }
         return m_readers->unknown_words(languages, sample);
     };
-    apertium::LanguageJudge judge(pairs, target, true, service_name, unknown_words);
+    apertium::LanguageJudge judge(pairs, target, true, service_name, unknown_words,
+                                  detect_languages);
     const std::vector<size_t> steps = judge.route(text, detect_languages(text));
     // The next file is most likely in the same language, into the same target, and is read the
     // same way: those analysers stay, the others end.
