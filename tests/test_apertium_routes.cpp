@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "apertium/alphabet.h"
 #include "apertium/judge.h"
 #include "apertium/routes.h"
 #include "apertium_catalogue.h"
@@ -629,6 +630,42 @@ private slots:
         QCOMPARE(outcome(pairs, text, guessed({u"cs"_s}, true), u"en"_s, unknown, nullptr, opinions)
                      .section(u',', 0, 0),
                  expected);
+    }
+
+    // Readers as good as each other: the one whose language writes every letter of the text.
+    void letters_break_a_tie_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("a letter Russian does not write") << u"Сильна піщана буря"_s << u"ukr>rus"_s;
+        QTest::newRow("letters both write: the detector's order")
+            << u"Сильна песчаная буря"_s << u"already"_s;
+    }
+    void letters_break_a_tie() {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        const std::vector<apertium::Pair> pairs{{u"ukr"_s, u"rus"_s}, {u"rus"_s, u"ukr"_s}};
+        QCOMPARE(outcome(pairs, text, guessed({u"ru"_s}, false), u"ru"_s,
+                         {{u"rus"_s, 1}, {u"ukr"_s, 1}}),
+                 expected);
+    }
+    void the_letters_a_language_writes_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<bool>("writes");
+        QTest::newRow("Ukrainian і, in Russian") << u"rus"_s << u"піщана"_s << false;
+        QTest::newRow("in Ukrainian") << u"ukr"_s << u"ПІЩАНА"_s << true;
+        QTest::newRow("Swedish ö, in Danish") << u"dan"_s << u"snöblandat"_s << false;
+        QTest::newRow("in Swedish") << u"swe"_s << u"Snöblandat"_s << true;
+        QTest::newRow("Czech ř, in Spanish") << u"spa"_s << u"Dvořák"_s << false;
+        QTest::newRow("a variant, by its language") << u"cat_valencia"_s << u"col·lecció"_s << true;
+        // Aragonese has no letters of its own in the locale data: any letter may be its.
+        QTest::newRow("a language the data does not know") << u"arg"_s << u"añada"_s << true;
+    }
+    void the_letters_a_language_writes() {
+        QFETCH(QString, language);
+        QFETCH(QString, word);
+        QFETCH(bool, writes);
+        QCOMPARE(apertium::writes_every_letter(language, {word}), writes);
     }
 
     // The words a reader is weighed on: no printf conversion's letters, nothing of an address, a

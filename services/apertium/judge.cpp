@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "apertium/judge.h"
 
+#include "apertium/alphabet.h"
+
 #include <QHash>
 #include <QLocale>
 #include <algorithm>
@@ -390,15 +392,17 @@ std::optional<std::vector<size_t>> LanguageJudge::the_best_reader() const {
     return steps_of(*found);
 }
 
-// Of the readers about as good as the best, the likeliest: the detector's order, then one it
-// cannot know (it knows the others and passed them over), then a translation before a copy,
-// then Apertium's broadest languages.
+// Of the readers about as good as the best, the likeliest: one whose language writes every letter
+// of the text (Ukrainian, not Russian, for "Сильна піщана буря"), then the detector's order, then
+// one it cannot know (it knows the others and passed them over), then a translation before a
+// copy, then Apertium's broadest languages.
 const LanguageJudge::Reading* LanguageJudge::the_likeliest_of_the_best() const {
     const Reading* found = nullptr;
     for (const Reading& reading : m_readings) {
         if (!close_to_best(reading)) continue;
         const auto key = [&](const Reading& each) {
-            return std::tuple(detector_rank(each.language), !unknown_to_the_detector(each.language),
+            return std::tuple(!writes_every_letter(each.language, m_words),
+                              detector_rank(each.language), !unknown_to_the_detector(each.language),
                               option_of(each.language)->steps.empty(), pivot_rank(each.language));
         };
         if (!found || key(reading) < key(*found)) found = &reading;
