@@ -384,10 +384,9 @@ std::optional<std::vector<size_t>> LanguageJudge::the_best_reader() const {
     const Reading* found = the_likeliest_of_the_best();
     if (!found || !knows_most(*found)) return std::nullopt;
     const QString guess = m_ranked.value(0);
-    if (m_detector_reliable && m_detector_percent >= confident_percent && !option_of(guess) &&
-        !reading_of(guess) && language_of(guess) != m_target_language &&
-        !knows_nearly_all(*found) && !unknown_to_the_detector(found->language) &&
-        !the_detectors_language_is_refuted())
+    if (detector_is_sure() && !option_of(guess) && !reading_of(guess) &&
+        language_of(guess) != m_target_language && !knows_nearly_all(*found) &&
+        !unknown_to_the_detector(found->language) && !the_detectors_language_is_refuted())
         no_route(m_pairs, m_detected_name, m_target_code, m_through_another, m_service);
     return steps_of(*found);
 }
@@ -417,7 +416,7 @@ const LanguageJudge::Reading* LanguageJudge::the_likeliest_of_the_best() const {
 std::vector<size_t> LanguageJudge::when_nobody_reads_it() const {
     constexpr double a_few = 0.25;
     const QString guess = m_ranked.value(0);
-    if (m_detector_reliable && m_detector_percent >= confident_percent) {
+    if (detector_is_sure()) {
         const Reading* reading = reading_of(guess);
         const bool cannot_read = m_cannot_read.contains(guess);
         if (const Option* option = option_of(guess);
@@ -454,8 +453,8 @@ std::vector<size_t> LanguageJudge::from_another_script() const {
 // analyser reads the text first, as the detector is often sure and wrong on a line.
 void LanguageJudge::read_the_detectors_language_that_has_no_route() {
     const QString guess = m_ranked.value(0);
-    if (!m_detector_reliable || m_detector_percent < confident_percent || option_of(guess) ||
-        language_of(guess) == m_target_language || script_of(guess) != m_script)
+    if (!detector_is_sure() || option_of(guess) || language_of(guess) == m_target_language ||
+        script_of(guess) != m_script)
         return;
     if (const Reading* found = best(); found && knows_nearly_all(*found)) return;
     const auto pair = std::ranges::find_if(
@@ -519,9 +518,13 @@ qsizetype LanguageJudge::detector_rank(const QString& language) const {
     return at < 0 ? m_ranked.size() : at;
 }
 
+// Sure of its first language, and finding most of the text in it, however short the text.
+bool LanguageJudge::detector_is_sure() const {
+    return m_detector_reliable && m_detector_percent >= confident_percent;
+}
+
 bool LanguageJudge::detector_is_confident() const {
-    return m_detector_reliable && m_detector_percent >= confident_percent &&
-           m_detector_bytes >= confident_bytes;
+    return detector_is_sure() && m_detector_bytes >= confident_bytes;
 }
 
 bool LanguageJudge::knows_most(const Reading& reading) const {

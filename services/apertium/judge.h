@@ -87,6 +87,7 @@ private:
     bool the_detectors_language_is_refuted() const;
     qsizetype unknown_count(const QStringList& unknown_surfaces) const;
     qsizetype detector_rank(const QString& language) const;
+    bool detector_is_sure() const;
     bool detector_is_confident() const;
     bool knows_most(const Reading& reading) const;
     bool knows_nearly_all(const Reading& reading) const;
