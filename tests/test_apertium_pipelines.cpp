@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "apertium/frames.h"
-#include "apertium/pipeline_watch.h"
-#include "apertium/readers.h"
-#include "apertium/txt_format.h"
+#include "apertium/judging/readers.h"
+#include "apertium/running/frames.h"
+#include "apertium/running/pipeline_watch.h"
+#include "apertium/running/txt_format.h"
 #include "apertium_data_folder.h"
 #include "recording_dialogs.h"
 #include "test_shards.h"

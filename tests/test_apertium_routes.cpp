@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "apertium/alphabet.h"
-#include "apertium/judge.h"
-#include "apertium/routes.h"
+#include "apertium/judging/alphabet.h"
+#include "apertium/judging/judge.h"
+#include "apertium/judging/routes.h"
 #include "apertium_catalogue.h"
 #include "failure.h"
 

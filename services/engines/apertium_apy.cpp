@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "engines/apertium_apy.h"
 
-#include "apertium/judge.h"
+#include "apertium/judging/judge.h"
 #include "language_detector.h"
 
 #include <QJsonArray>

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "engines/embedded_apertium.h"
 
-#include "apertium/dispatcher.h"
-#include "apertium/judge.h"
-#include "apertium/readers.h"
-#include "apertium/routes.h"
-#include "apertium/sections.h"
+#include "apertium/judging/judge.h"
+#include "apertium/judging/readers.h"
+#include "apertium/judging/routes.h"
+#include "apertium/running/dispatcher.h"
+#include "apertium/running/sections.h"
 #include "language_detector.h"
 
 #include <QDir>

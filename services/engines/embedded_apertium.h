@@ -2,7 +2,7 @@
 #pragma once
 
 #include "apertium/mode.h"
-#include "apertium/settings.h"
+#include "apertium/running/settings.h"
 #include "failure.h"
 #include "translation_client.h"
 

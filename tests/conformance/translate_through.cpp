@@ -19,7 +19,7 @@
 //       TRANSLATION in ORIGINAL's layout, as the engine gives its own translations
 // Anything else that goes wrong exits with 2.
 #include "apertium/mode.h"
-#include "apertium/txt_format.h"
+#include "apertium/running/txt_format.h"
 #include "engines/embedded_apertium.h"
 
 #include <QCoreApplication>

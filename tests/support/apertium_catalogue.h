@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "apertium/judging/routes.h"
 #include "apertium/mode.h"
-#include "apertium/routes.h"
 
 #include <QFile>
 #include <QString>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "apertium/alphabet.h"
+#include "apertium/judging/alphabet.h"
 
-#include "apertium/routes.h"
+#include "apertium/judging/routes.h"
 
 #include <unicode/uchar.h>
 #include <unicode/ulocdata.h>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "apertium/txt_format.h"
+#include "apertium/running/txt_format.h"
 
 #include "plain_text.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "apertium/text_run.h"
+#include "apertium/running/text_run.h"
 
-#include "apertium/txt_format.h"
+#include "apertium/running/txt_format.h"
 #include "plain_text.h"
 #include "translation_client.h"
 

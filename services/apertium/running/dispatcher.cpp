@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "apertium/dispatcher.h"
+#include "apertium/running/dispatcher.h"
 
-#include "apertium/pipeline.h"
-#include "apertium/text_run.h"
+#include "apertium/running/pipeline.h"
+#include "apertium/running/text_run.h"
 #include "failure.h"
 
 #include <QDir>

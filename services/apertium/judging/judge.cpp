@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "apertium/judge.h"
+#include "apertium/judging/judge.h"
 
-#include "apertium/alphabet.h"
+#include "apertium/judging/alphabet.h"
 
 #include <QHash>
 #include <QLocale>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "apertium/frames.h"
+#include "apertium/running/frames.h"
 
 namespace apertium {
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "apertium/pipeline_watch.h"
+#include "apertium/running/pipeline_watch.h"
 
 #include <QByteArray>
 #include <QList>

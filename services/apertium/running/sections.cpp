@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "apertium/sections.h"
+#include "apertium/running/sections.h"
 
-#include "apertium/txt_format.h"
+#include "apertium/running/txt_format.h"
 
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>

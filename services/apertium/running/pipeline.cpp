@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "apertium/pipeline.h"
+#include "apertium/running/pipeline.h"
 
-#include "apertium/frames.h"
+#include "apertium/running/frames.h"
 
 #include <QFile>
 #include <QFileInfo>

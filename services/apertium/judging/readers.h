@@ -2,7 +2,7 @@
 #pragma once
 
 #include "apertium/mode.h"
-#include "apertium/pipeline_watch.h"
+#include "apertium/running/pipeline_watch.h"
 
 #include <QByteArrayView>
 #include <QDateTime>

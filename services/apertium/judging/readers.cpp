@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "apertium/readers.h"
+#include "apertium/judging/readers.h"
 
-#include "apertium/pipeline.h"
-#include "apertium/routes.h"
-#include "apertium/txt_format.h"
+#include "apertium/judging/routes.h"
+#include "apertium/running/pipeline.h"
+#include "apertium/running/txt_format.h"
 #include "failure.h"
 
 #include <QEventLoop>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "apertium/pipeline_watch.h"
+#include "apertium/running/pipeline_watch.h"
 
 #include <numeric>
 

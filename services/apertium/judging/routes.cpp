@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "apertium/routes.h"
+#include "apertium/judging/routes.h"
 
 #include "failure.h"
 
