@@ -142,5 +142,5 @@ EmbeddedApertiumClient::RunId EmbeddedApertiumClient::start_through(
     // Where the text is cut depends on the text alone, never on the pipelines, so that the
     // translation is the same on every machine.
     const std::vector<qsizetype> ends = section_ends(utf8, route.front().source);
-    return m_dispatcher->start(std::move(utf8), ends, route, m_settings.pipelines_per_pair);
+    return m_dispatcher->start(std::move(utf8), ends, route);
 }

@@ -2,7 +2,8 @@
 #pragma once
 
 #include "apertium/mode.h"
-#include "apertium/running/pipeline_watch.h"
+#include "apertium/running/chain.h"
+#include "apertium/running/stage_watch.h"
 
 #include <QByteArrayView>
 #include <QDateTime>
@@ -14,8 +15,6 @@
 #include <optional>
 #include <vector>
 
-class ApertiumPipeline;
-
 namespace apertium {
 
 // The words in an analyser's output that it found no entry for ("^Grazie/*Grazie$"), as they
@@ -24,10 +23,10 @@ QStringList unknown_words_in(QByteArrayView analysis);
 
 }  // namespace apertium
 
-// The languages' own analysers, to tell which language a text is in: the first program of a pair
-// from that language, the one that looks each word up in its dictionary. One per language, not
-// one per pair, started only when a text is to be read with it; those the next text will likely
-// need stay warm, the others end.
+// The languages' own analysers, to tell which language a text is in: the first stages of a pair
+// from that language, up to the one that looks each word up in its dictionary, run inside the
+// program like any chain. One per language, not one per pair, loaded only when a text is to be
+// read with it; those the next text will likely need stay loaded, the others go.
 class ApertiumReaders final : public QObject {
     Q_OBJECT
 
@@ -39,7 +38,7 @@ public:
         std::vector<apertium::Mode> pairs;
     };
 
-    explicit ApertiumReaders(const PipelineWatch::Limits& limits);
+    explicit ApertiumReaders(const StageWatch::Limits& limits);
     ~ApertiumReaders() override;
     Q_DISABLE_COPY_MOVE(ApertiumReaders)
 
@@ -53,23 +52,23 @@ public:
     // Ends the analysers of every language but these.
     void keep_only(const QStringList& codes);
 
-    // The analysers running now.
+    // The analysers loaded now.
     qsizetype running() const { return static_cast<qsizetype>(m_held.size()); }
 
 private:
     struct Held {
         QString pair;
         QDateTime modified;  // of the pair's mode file when its analyser started
-        bool whole;  // the pair has no analyser of its own: its whole pipeline marks unknown words
-        std::unique_ptr<ApertiumPipeline> analyser;
+        std::unique_ptr<apertium::Chain> analyser;
     };
 
     // The language's analyser from its pairs, starting at pairs[first]: the one held when it is
-    // of that pair and its mode file is unchanged, else a new one. Null when none can be started;
-    // first then tells the pair it came from.
-    ApertiumPipeline* analyser_for(const Language& language, size_t& first);
-    void retire(std::unique_ptr<ApertiumPipeline> analyser);
+    // of that pair and its mode file is unchanged, else a new one. Null when none is left; first
+    // then tells the pair it came from.
+    apertium::Chain* analyser_for(const Language& language, size_t first);
+    void retire(QString code);
 
-    PipelineWatch::Limits m_limits;
+    StageWatch::Limits m_limits;
     std::map<QString, Held> m_held;  // by language
+    apertium::Chain::TextId m_next_text = 1;
 };

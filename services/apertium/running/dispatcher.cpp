@@ -1,24 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "apertium/running/dispatcher.h"
 
-#include "apertium/running/pipeline.h"
-#include "apertium/running/text_run.h"
+#include "apertium/running/sections.h"
 #include "failure.h"
 
-#include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <algorithm>
-#include <optional>
 
 using namespace Qt::StringLiterals;
+using apertium::Chain;
 
 namespace {
-
-// Each pipeline gets its next texts while it works on the one before, so its first programs
-// never wait for its last ones, nor for the tagger a file may get afresh in between; and the
-// sections after one of a long file push its end out of the programs' buffers.
-constexpr qsizetype max_pending_per_pipeline = 4;
 
 QDateTime modified(const apertium::Mode& mode) {
     return QFileInfo(mode.path).lastModified();
@@ -27,36 +20,38 @@ QDateTime modified(const apertium::Mode& mode) {
 }  // namespace
 
 struct ApertiumDispatcher::Run {
-    // Where a run's sections go through a pair: all into one pipeline, in order, as one
-    // document, so that one tagger tags the whole text as Apertium's own command does.
-    struct Home {
-        ApertiumPipeline* pipeline;
-        quint64 document;
-    };
-
-    ApertiumTextRun text;
-    int pipelines;
-    std::map<QString, Home> homes;  // by mode name
+    std::vector<apertium::Mode> route;
+    size_t step = 0;
+    QByteArray utf8;  // what goes into the step's pair
+    std::vector<qsizetype> section_ends;
+    qint64 total = 0;      // the text's own bytes
+    qint64 step_done = 0;  // of the step's bytes
+    Chain* chain = nullptr;
+    Chain::TextId text = 0;
+    std::optional<QString> translation;
+    std::optional<TranslationFailure> failure;
     QEventLoop* waiting = nullptr;
     const Progress* progress = nullptr;  // of whoever waits
+
+    bool finished() const { return translation || failure; }
 };
 
 ApertiumDispatcher::ApertiumDispatcher(const EmbeddedApertiumSettings& settings)
     : m_settings(settings) {}
 
-ApertiumDispatcher::~ApertiumDispatcher() = default;
+ApertiumDispatcher::~ApertiumDispatcher() = default;  // the chains go with it, as its children
 
 ApertiumDispatcher::RunId ApertiumDispatcher::start(QByteArray utf8,
-                                                    const std::vector<qsizetype>& section_ends,
-                                                    const std::vector<apertium::Mode>& route,
-                                                    int pipelines) {
-    for (const apertium::Mode& mode : route) pool_of(mode);  // fails early if broken
+                                                    std::vector<qsizetype> section_ends,
+                                                    const std::vector<apertium::Mode>& route) {
     const RunId id = m_next_run++;
-    m_runs.emplace(
-        id,
-        std::make_unique<Run>(Run{
-            ApertiumTextRun(std::move(utf8), section_ends, route), std::max(1, pipelines), {}}));
-    dispatch();
+    auto run = std::make_unique<Run>();
+    run->route = route;
+    run->total = utf8.size();
+    run->utf8 = std::move(utf8);
+    run->section_ends = std::move(section_ends);
+    Run& started = *m_runs.emplace(id, std::move(run)).first->second;
+    submit_step(id, started);
     return id;
 }
 
@@ -64,8 +59,8 @@ QString ApertiumDispatcher::wait(RunId run, const Progress& progress) {
     const auto found = m_runs.find(run);
     Q_ASSERT(found != m_runs.end());
     Run& waited = *found->second;
-    if (progress) progress(waited.text.bytes_done(), waited.text.bytes_total());
-    if (!waited.text.finished()) {
+    if (progress) report(waited);
+    if (!waited.finished()) {
         QEventLoop loop;
         waited.waiting = &loop;
         waited.progress = progress ? &progress : nullptr;
@@ -73,172 +68,157 @@ QString ApertiumDispatcher::wait(RunId run, const Progress& progress) {
         waited.waiting = nullptr;
         waited.progress = nullptr;
     }
-    if (!waited.text.finished()) {
+    if (!waited.finished()) {
         drop(run);
         throw TranslationFailure(u"The translation was interrupted."_s);
     }
     const std::unique_ptr<Run> done = std::move(found->second);
     m_runs.erase(found);
-    return done->text.take_translation();
+    if (done->failure) throw *done->failure;
+    return std::move(*done->translation);
 }
 
 void ApertiumDispatcher::drop(RunId run) {
-    if (const auto found = m_runs.find(run); found != m_runs.end()) end_documents(*found->second);
-    m_runs.erase(run);
-}
-
-void ApertiumDispatcher::end_documents(Run& run) {
-    // Its sections that were not given will never be: the pipelines that hold its documents
-    // open take other texts again.
-    for (const auto& [mode, home] : run.homes) {
-        if (home.pipeline->open_document() == home.document) home.pipeline->end_document();
+    const auto found = m_runs.find(run);
+    if (found == m_runs.end()) return;
+    Run& dropped = *found->second;
+    if (dropped.chain && !dropped.finished()) {
+        m_texts.erase(dropped.text);
+        Chain* chain = dropped.chain;
+        chain->drop(dropped.text);
+        retire_if_idle(chain);
     }
-    run.homes.clear();
+    m_runs.erase(found);
 }
 
-ApertiumDispatcher::Pool& ApertiumDispatcher::pool_of(const apertium::Mode& mode) {
+void ApertiumDispatcher::submit_step(RunId id, Run& run) {
+    const apertium::Mode& mode = run.route[run.step];
+    Chain* chain = chain_for(mode);
+    run.chain = chain;
+    run.text = m_next_text++;
+    run.step_done = 0;
+    m_texts[run.text] = id;
+    chain->submit(run.text, run.utf8, run.section_ends, Chain::Answer::translation);
+}
+
+Chain* ApertiumDispatcher::chain_for(const apertium::Mode& mode) {
     Pool& pool = m_pools[mode.name];
-    // A mode file changed since it was read (an upgraded package) gets fresh pipelines, once the
-    // old ones have given back what they hold.
-    const auto idle = [](const auto& pipeline) { return pipeline->pending() == 0; };
-    if (!pool.stages.isEmpty() && pool.modified != modified(mode) &&
-        std::all_of(pool.pipelines.begin(), pool.pipelines.end(), idle)) {
-        std::vector<ApertiumPipeline*> old;
-        old.reserve(pool.pipelines.size());
-        for (const auto& pipeline : pool.pipelines) old.push_back(pipeline.get());
-        for (ApertiumPipeline* pipeline : old) retire(pipeline, std::nullopt);
-    }
-    if (!pool.stages.isEmpty()) return pool;
-
-    pool.modified = modified(mode);
-    pool.stages = apertium::read_pipeline(mode, u"-n"_s);  // unknown words unmarked, as apertium -u
-    return pool;
-}
-
-ApertiumPipeline* ApertiumDispatcher::pipeline_with_room(const apertium::Mode& mode,
-                                                         int pipelines) {
-    Pool& pool = pool_of(mode);
-    // One that holds another text's document open takes nothing else until it ends.
-    ApertiumPipeline* least_busy = nullptr;
-    for (const auto& pipeline : pool.pipelines) {
-        if (pipeline->open_document() != 0) continue;
-        if (!least_busy || pipeline->pending() < least_busy->pending()) least_busy = pipeline.get();
-    }
-    if ((!least_busy || least_busy->pending() > 0) && std::ssize(pool.pipelines) < pipelines) {
-        auto pipeline =
-            std::make_unique<ApertiumPipeline>(mode.name, pool.stages, m_settings.watch_limits());
-        ApertiumPipeline* started = pipeline.get();
-        connect(started, &ApertiumPipeline::answered, this,
-                [this, started](const QByteArray& stream) { answer(started, stream); });
-        connect(started, &ApertiumPipeline::broke_down, this,
-                [this, started](const QString& description) { retire(started, description); });
-        pool.pipelines.push_back(std::move(pipeline));
-        return started;
-    }
-    return least_busy && least_busy->pending() < max_pending_per_pipeline ? least_busy : nullptr;
-}
-
-void ApertiumDispatcher::dispatch() {
-    // A pipeline that fails as it starts calls back in here; the outer pass goes round again.
-    if (m_dispatching) {
-        m_dispatch_again = true;
-        return;
-    }
-    m_dispatching = true;
-    do {
-        m_dispatch_again = false;
-        for (auto& [id, run] : m_runs) {
-            while (const std::optional<size_t> section = run->text.next_ready()) {
-                const apertium::Mode& mode = run->text.mode_of(*section);
-                auto home = run->homes.find(mode.name);
-                if (home == run->homes.end()) {
-                    ApertiumPipeline* pipeline = nullptr;
-                    try {
-                        pipeline = pipeline_with_room(mode, run->pipelines);
-                    } catch (const TranslationFailure& failure) {
-                        run->text.fail(failure.description());
-                        finish_if_done(*run);
-                        break;
-                    }
-                    if (!pipeline) break;
-                    home =
-                        run->homes.emplace(mode.name, Run::Home{pipeline, m_next_document++}).first;
-                } else if (home->second.pipeline->pending() >= max_pending_per_pipeline) {
-                    break;
-                }
-                ApertiumPipeline* pipeline = home->second.pipeline;
-                const bool last = run->text.is_last(*section);
-                const QByteArray stream = run->text.hand_out(*section);
-                m_tickets[pipeline].push_back({id, *section});
-                pipeline->submit(stream, home->second.document, last);
-            }
-        }
-    } while (m_dispatch_again);
-    m_dispatching = false;
-}
-
-void ApertiumDispatcher::answer(ApertiumPipeline* pipeline, const QByteArray& stream) {
-    std::deque<Ticket>& tickets = m_tickets[pipeline];
-    // A pipeline answers only texts it was given; one that did otherwise is not trusted.
-    if (tickets.empty()) return retire(pipeline, std::nullopt);
-    const Ticket ticket = tickets.front();
-    tickets.pop_front();
-    if (tickets.empty()) m_tickets.erase(pipeline);
-    if (const auto run = m_runs.find(ticket.run); run != m_runs.end()) {
-        Run& taken = *run->second;
-        const ApertiumTextRun::Answer verdict = taken.text.take(ticket.section, stream);
-        if (taken.progress) (*taken.progress)(taken.text.bytes_done(), taken.text.bytes_total());
-        finish_if_done(taken);
-        // The text has failed already; a pipeline that went wrong on it is not trusted with more.
-        if (verdict == ApertiumTextRun::Answer::unsound) return retire(pipeline, std::nullopt);
-    }
-    dispatch();
-}
-
-void ApertiumDispatcher::retire(ApertiumPipeline* pipeline,
-                                const std::optional<QString>& head_fails_with) {
-    // The one way a pipeline leaves, whatever the reason: nothing more of it reaches us.
-    pipeline->shut_down();
-    for (auto& [id, run] : m_runs) {
-        // What is left of its documents starts afresh elsewhere.
-        std::erase_if(run->homes,
-                      [pipeline](const auto& home) { return home.second.pipeline == pipeline; });
-    }
-    std::deque<Ticket> held;
-    if (const auto found = m_tickets.find(pipeline); found != m_tickets.end()) {
-        held = std::move(found->second);
-        m_tickets.erase(found);
-    }
-    for (auto& [name, pool] : m_pools) {
-        const auto retired = std::find_if(pool.pipelines.begin(), pool.pipelines.end(),
-                                          [&](const auto& each) { return each.get() == pipeline; });
-        if (retired == pool.pipelines.end()) continue;
-        // The pair's mode file is read afresh for the next pipeline: it may have been mended.
-        pool.stages.clear();
-        // It may be in the middle of telling us something; it goes once that is done, or with us.
-        ApertiumPipeline* going = retired->release();
-        going->setParent(this);
-        going->deleteLater();
-        pool.pipelines.erase(retired);
-        break;
-    }
-    // The text it was at work on fails with why; those behind it did nothing wrong, and go to a
-    // fresh pipeline, last first so that they keep their order.
-    for (auto ticket = held.rbegin(); ticket != held.rend(); ++ticket) {
-        const auto run = m_runs.find(ticket->run);
-        if (run == m_runs.end()) continue;  // dropped: nobody waits for it
-        if (head_fails_with && ticket == std::prev(held.rend())) {
-            run->second->text.fail(*head_fails_with);
-            finish_if_done(*run->second);
-        } else {
-            run->second->text.hand_back(ticket->section);
+    // A mode file changed since its chains started (an upgraded package) gets fresh chains; the
+    // old ones finish what they hold.
+    if (!pool.chains.empty() && pool.modified != modified(mode)) {
+        for (Chain* chain : std::exchange(pool.chains, {})) {
+            m_outdated.push_back(chain);
+            retire_if_idle(chain);
         }
     }
-    if (!held.empty()) dispatch();
+    if (pool.chains.empty()) pool.modified = modified(mode);
+    Chain* least_busy = nullptr;
+    bool all_held_up = true;
+    for (Chain* chain : pool.chains) {
+        if (chain->retiring()) continue;
+        all_held_up = all_held_up && chain->bottlenecked();
+        if (!least_busy || chain->holding() < least_busy->holding()) least_busy = chain;
+    }
+    const qsizetype live = std::count_if(pool.chains.begin(), pool.chains.end(),
+                                         [](const Chain* chain) { return !chain->retiring(); });
+    if (!least_busy || (least_busy->holding() > 0 && all_held_up &&
+                        live < std::max(1, m_settings.pipelines_per_pair)))
+        return new_chain(mode);
+    return least_busy;
 }
 
-void ApertiumDispatcher::finish_if_done(Run& run) {
-    if (!run.text.finished()) return;
-    end_documents(run);
+Chain* ApertiumDispatcher::new_chain(const apertium::Mode& mode) {
+    auto* chain = new Chain({mode, u"-n"_s, false}, m_settings.watch_limits());
+    chain->setParent(this);
+    connect(chain, &Chain::progressed, this, &ApertiumDispatcher::progressed);
+    connect(chain, &Chain::translated, this, &ApertiumDispatcher::translated);
+    connect(chain, &Chain::failed, this, &ApertiumDispatcher::failed);
+    connect(chain, &Chain::handed_back, this, &ApertiumDispatcher::handed_back);
+    connect(chain, &Chain::retired, this, [this, chain] { retired(chain); });
+    m_pools[mode.name].chains.push_back(chain);
+    return chain;
+}
+
+ApertiumDispatcher::Run* ApertiumDispatcher::run_of(Chain::TextId text, RunId* id) {
+    const auto found = m_texts.find(text);
+    if (found == m_texts.end()) return nullptr;
+    const auto run = m_runs.find(found->second);
+    if (run == m_runs.end()) return nullptr;
+    if (id) *id = run->first;
+    return run->second.get();
+}
+
+void ApertiumDispatcher::progressed(Chain::TextId text, qint64 bytes_done) {
+    Run* run = run_of(text);
+    if (!run) return;
+    run->step_done = bytes_done;
+    report(*run);
+}
+
+void ApertiumDispatcher::translated(Chain::TextId text, const QString& translation) {
+    RunId id = 0;
+    Run* run = run_of(text, &id);
+    m_texts.erase(text);
+    if (!run) return;
+    Chain* chain = run->chain;
+    run->chain = nullptr;
+    if (run->step + 1 < run->route.size()) {
+        // On through the next pair of the route, cut as its own language's text.
+        ++run->step;
+        run->utf8 = translation.toUtf8();
+        run->section_ends = section_ends(run->utf8, run->route[run->step].source);
+        submit_step(id, *run);
+    } else {
+        run->translation = translation;
+        finish(*run);
+    }
+    retire_if_idle(chain);
+}
+
+void ApertiumDispatcher::failed(Chain::TextId text, const QString& description) {
+    Run* run = run_of(text);
+    m_texts.erase(text);
+    if (!run) return;
+    run->chain = nullptr;
+    run->failure.emplace(u"Apertium could not translate the text. "_s + description);
+    finish(*run);
+}
+
+void ApertiumDispatcher::handed_back(const std::vector<Chain::TextId>& texts) {
+    // In the order they were given, each to another chain of its pair.
+    for (const Chain::TextId text : texts) {
+        RunId id = 0;
+        Run* run = run_of(text, &id);
+        m_texts.erase(text);
+        if (run) submit_step(id, *run);
+    }
+}
+
+void ApertiumDispatcher::retired(Chain* chain) {
+    for (auto& [name, pool] : m_pools) std::erase(pool.chains, chain);
+    std::erase(m_outdated, chain);
+    chain->disconnect(this);
+    chain->deleteLater();
+}
+
+void ApertiumDispatcher::retire_if_idle(Chain* chain) {
+    if (!chain || chain->holding() > 0) return;
+    // Only the chains of a mode file since changed go as soon as they are idle; the others stay
+    // warm for the next texts.
+    if (std::find(m_outdated.begin(), m_outdated.end(), chain) == m_outdated.end()) return;
+    retired(chain);
+}
+
+void ApertiumDispatcher::finish(Run& run) {
     if (run.waiting) run.waiting->quit();
+}
+
+void ApertiumDispatcher::report(const Run& run) const {
+    if (!run.progress || !*run.progress) return;
+    const qint64 steps = std::max<qint64>(1, std::ssize(run.route));
+    const qint64 step_bytes = std::max<qint64>(1, run.utf8.size());
+    const qint64 done_in_step =
+        run.finished() ? run.total : run.step_done * run.total / step_bytes;
+    const qint64 done = (static_cast<qint64>(run.step) * run.total + done_in_step) / steps;
+    (*run.progress)(run.finished() ? run.total : done, run.total);
 }

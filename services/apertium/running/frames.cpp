@@ -1,63 +1,108 @@
 // SPDX-License-Identifier: MIT
 #include "apertium/running/frames.h"
 
+#include <algorithm>
+
 namespace apertium {
 
 namespace {
 
-// A superblank the text's own layout never makes: those hold only blanks, and a "[" of the
-// text itself is escaped.
-constexpr QByteArrayView frame_start = "[ft-text:";
+// Superblanks the text's own layout never makes: those hold only blanks, and a "[" of the text
+// itself is escaped.
+constexpr QByteArrayView frame_start = "ft-text:";
+constexpr QByteArrayView cut_start = "ft-cut:";
+// Longer than any frame or mark the program makes.
+constexpr qsizetype longest_own_blank = 32;
 
-QByteArray frame(quint64 number) {
-    return frame_start.toByteArray() + QByteArray::number(number) + ']';
-}
-
-// Only an unescaped "[" can open a frame.
-bool is_escaped_at(QByteArrayView stream, qsizetype at) {
-    qsizetype backslashes = 0;
-    while (at - backslashes > 0 && stream[at - backslashes - 1] == '\\') ++backslashes;
-    return backslashes % 2 != 0;
-}
-
-// Where the next frame after from starts, or -1.
-qsizetype next_frame(QByteArrayView stream, qsizetype from) {
-    for (qsizetype at = stream.indexOf(frame_start, from); at >= 0;
-         at = stream.indexOf(frame_start, at + 1)) {
-        if (!is_escaped_at(stream, at)) return at;
-    }
-    return -1;
+// The number after prefix in a superblank's content; -1 when it is not one.
+qint64 number_after(QByteArrayView content, QByteArrayView prefix) {
+    if (!content.startsWith(prefix)) return -1;
+    bool ok = false;
+    const qint64 number = content.sliced(prefix.size()).toLongLong(&ok);
+    return ok && number >= 0 ? number : -1;
 }
 
 }  // namespace
 
-QByteArray framed(quint64 number, QByteArrayView stream) {
-    const QByteArray mark = frame(number);
-    QByteArray result;
-    result.reserve(stream.size() + 2 * mark.size());
-    result += mark;
-    result += stream;
-    result += mark;
-    return result;
+QByteArray frame(quint64 number) {
+    return '[' + frame_start.toByteArray() + QByteArray::number(number) + ']';
 }
 
-std::optional<QByteArray> unframed(quint64 number, QByteArrayView answer) {
-    const QByteArray mark = frame(number);
-    if (answer.size() < 2 * mark.size() || !answer.startsWith(mark) || !answer.endsWith(mark))
-        return std::nullopt;
-    const QByteArrayView inside = answer.sliced(mark.size(), answer.size() - 2 * mark.size());
-    if (next_frame(inside, 0) >= 0) return std::nullopt;
-    return inside.toByteArray();
+QByteArray cut_mark(qsizetype cut) {
+    return '[' + cut_start.toByteArray() + QByteArray::number(cut) + ']';
 }
 
-std::optional<qsizetype> answer_length(QByteArrayView stream) {
-    const qsizetype opening = next_frame(stream, 0);
-    const qsizetype closing = opening < 0 ? -1 : next_frame(stream, opening + 1);
-    const qsizetype closing_end = closing < 0 ? -1 : stream.indexOf(']', closing);
-    const qsizetype nul = stream.indexOf('\0');
-    if (nul >= 0 && (closing_end < 0 || nul < closing_end)) return nul;
-    if (closing_end < 0) return std::nullopt;
-    return closing_end + 1;
+AnswerScan::AnswerScan(quint64 text, qsizetype cuts)
+    : m_text(text), m_cuts(cuts), m_seen(static_cast<size_t>(std::max<qsizetype>(0, cuts))) {}
+
+std::vector<qsizetype> AnswerScan::take(QByteArrayView piece) {
+    std::vector<qsizetype> cuts_at;
+    for (qsizetype i = 0; i < piece.size() && m_sound; ++i) {
+        const char c = piece[i];
+        switch (m_state) {
+            case State::text:
+                // Nothing may come before the opening frame, nor after the closing one.
+                if (m_frames == 0 || m_frame_last) m_sound = c == '[' && m_bytes == 0;
+                if (c == '\\') m_state = State::escaped;
+                if (c == '[') {
+                    m_state = State::blank;
+                    m_blank.clear();
+                    m_blank_long = false;
+                }
+                break;
+            case State::escaped:
+                m_state = State::text;
+                break;
+            case State::blank_escaped:
+                m_state = State::blank;
+                break;
+            case State::blank:
+                if (c == ']') {
+                    const qsizetype cuts_before = m_cuts_seen;
+                    end_of_blank();
+                    m_state = State::text;
+                    if (m_cuts_seen > cuts_before) cuts_at.push_back(i + 1);
+                    break;
+                }
+                if (c == '\\') m_state = State::blank_escaped;
+                if (m_blank.size() < longest_own_blank)
+                    m_blank += c;
+                else
+                    m_blank_long = true;
+                break;
+        }
+        ++m_bytes;
+    }
+    return cuts_at;
+}
+
+void AnswerScan::end_of_blank() {
+    const bool first = m_frames == 0;
+    if (m_blank_long) {
+        m_sound = !first;  // the text's own layout, which must follow its opening frame
+        return;
+    }
+    if (const qint64 text = number_after(m_blank, frame_start); text >= 0) {
+        m_sound = static_cast<quint64>(text) == m_text && ++m_frames <= 2;
+        m_frame_last = m_frames == 2;
+        return;
+    }
+    if (first) {
+        m_sound = false;
+        return;
+    }
+    if (const qint64 cut = number_after(m_blank, cut_start); cut >= 0) {
+        m_sound = cut >= 1 && cut <= m_cuts && !m_seen[static_cast<size_t>(cut - 1)];
+        if (m_sound) {
+            m_seen[static_cast<size_t>(cut - 1)] = true;
+            ++m_cuts_seen;
+        }
+    }
+}
+
+bool AnswerScan::sound_when_whole() const {
+    return m_sound && m_state == State::text && m_frames == 2 && m_frame_last &&
+           m_cuts_seen == m_cuts;
 }
 
 }  // namespace apertium

@@ -3,26 +3,57 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <optional>
+#include <vector>
 
-// Each text goes into a pipeline between two copies of a frame, a superblank that holds the
-// text's number: every Apertium program passes superblanks through untouched and in order, so
-// an answer that is its text's own comes back between its own two frames. A program that ends
-// a text early (a NUL of its own), joins two, or drops part of one gives an answer without
-// them.
+// Each text goes into a chain between two copies of a frame, a superblank that holds the text's
+// number, and a long text's sections are joined with cut marks, superblanks that hold the cut's
+// number. Every Apertium program passes superblanks through untouched, so a stage's answer to a
+// text is that text's own only when it begins and ends with the text's frame and holds each of
+// its cut marks once. A stage that ends a text early (a NUL of its own), joins two, or drops part
+// of one gives an answer without them.
+//
+// A program may move words across a superblank, so the marks tell neither which words belong to
+// which section nor, strictly, their order: they only show how far a text has come, and where
+// its answer may be cut between two tokens.
 namespace apertium {
 
-// stream between the frames of text number.
-QByteArray framed(quint64 number, QByteArrayView stream);
+// The frame of text number.
+QByteArray frame(quint64 number);
+// The mark between a text's sections, numbered from 1.
+QByteArray cut_mark(qsizetype cut);
 
-// The answer's stream without its frames; nullopt when the answer is not text number's own:
-// its frames missing or another text's, a frame inside it, or anything after its last frame.
-std::optional<QByteArray> unframed(quint64 number, QByteArrayView answer);
+// Reads one stage's answer to one text as it comes, piece by piece, and tells whether it is that
+// text's own.
+class AnswerScan {
+public:
+    AnswerScan(quint64 text, qsizetype cuts);
 
-// How much of a stream of answers, which may go on with the next text's, the first answer
-// takes: up to the end of the first frame after the one that opens it (its own closing frame,
-// or another's when it went wrong), or up to a NUL before that (a text ended early). nullopt
-// while the stream does not reach that far yet.
-std::optional<qsizetype> answer_length(QByteArrayView stream);
+    // The next bytes of the answer (the NUL that ends it not among them). Gives the offsets,
+    // within piece, just after each cut mark that ended in it.
+    std::vector<qsizetype> take(QByteArrayView piece);
+
+    // Whether the answer so far is the text's own: its frame first, its cut marks once each,
+    // and, when whole, its frame last.
+    bool sound_so_far() const { return m_sound; }
+    bool sound_when_whole() const;
+    qsizetype cuts_seen() const { return m_cuts_seen; }
+    qsizetype frames_seen() const { return m_frames; }
+
+private:
+    enum class State { text, escaped, blank, blank_escaped };
+    void end_of_blank();
+
+    quint64 m_text;
+    qsizetype m_cuts;
+    std::vector<bool> m_seen;
+    State m_state = State::text;
+    QByteArray m_blank;          // the superblank being read, up to a frame's length
+    bool m_blank_long = false;   // longer than any frame or mark
+    bool m_frame_last = false;   // the last token so far is the text's closing frame
+    qsizetype m_frames = 0;      // the text's frames so far
+    qint64 m_bytes = 0;          // bytes so far
+    qsizetype m_cuts_seen = 0;
+    bool m_sound = true;
+};
 
 }  // namespace apertium

@@ -137,6 +137,18 @@ std::optional<QString> reformat_text(QByteArrayView stream) {
     return decode_utf8_strictly(text);
 }
 
+QString with_line_edges(QStringView original_line, QStringView translated_line) {
+    const QStringView core = without_layout(original_line);
+    if (core.isEmpty()) return original_line.toString();
+    const qsizetype core_begin = core.data() - original_line.data();
+    QString result;
+    result.reserve(original_line.size() + translated_line.size());
+    result += original_line.first(core_begin);
+    result += without_new_blank_runs(without_layout(translated_line), blank_runs(core));
+    result += original_line.sliced(core_begin + core.size());
+    return result;
+}
+
 QString with_line_edges_of(const QString& original, const QString& translation) {
     const QList<QStringView> original_lines = QStringView(original).split(u'\n');
     const QList<QStringView> translated_lines = QStringView(translation).split(u'\n');
@@ -145,16 +157,7 @@ QString with_line_edges_of(const QString& original, const QString& translation) 
     result.reserve(translation.size() + translation.size() / 16);
     for (qsizetype i = 0; i < original_lines.size(); ++i) {
         if (i > 0) result += u'\n';
-        const QStringView line = original_lines[i];
-        const QStringView core = without_layout(line);
-        if (core.isEmpty()) {
-            result += line;
-            continue;
-        }
-        const qsizetype core_begin = core.data() - line.data();
-        result += line.first(core_begin);
-        result += without_new_blank_runs(without_layout(translated_lines[i]), blank_runs(core));
-        result += line.sliced(core_begin + core.size());
+        result += with_line_edges(original_lines[i], translated_lines[i]);
     }
     return result;
 }

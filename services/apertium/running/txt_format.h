@@ -32,5 +32,7 @@ std::optional<QString> reformat_text(QByteArrayView stream);
 // that original does not have there (where the translation dropped a word) as one space.
 // Apertium keeps every line; should the line counts differ, translation is returned as it is.
 QString with_line_edges_of(const QString& original, const QString& translation);
+// The same for one line of each.
+QString with_line_edges(QStringView original_line, QStringView translated_line);
 
 }  // namespace apertium

@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QString>
+#include <chrono>
+#include <optional>
+
+namespace apertium {
+
+// What a stage is doing, as the system counts it.
+struct StageActivity {
+    // The processor time it has used since it started: a program's with every process it
+    // started, a thread's its own. nullopt where it cannot be read.
+    std::optional<std::chrono::milliseconds> cpu_time;
+    // Running or ready to run, rather than waiting for its input or output.
+    bool runnable = false;
+    // Waiting for the disk (or another uninterruptible wait): it works, though it uses no
+    // processor time.
+    bool waiting_for_disk = false;
+};
+
+// One step of a pair's chain: one of Apertium's programs, run through its library on a thread of
+// its own or as a process. It reads the texts the chain writes into its input and writes its
+// answer to each, ended by a NUL, into its output; the chain holds both ends, so it knows which
+// text the stage holds at every moment.
+class Stage {
+public:
+    virtual ~Stage() = default;
+
+    // The program, as messages name it ("apertium-tagger", "stage.sh").
+    virtual QString name() const = 0;
+
+    // Starts it reading input_fd and writing output_fd, which it takes over. Throws
+    // StageFailure when it cannot start.
+    virtual void start(int input_fd, int output_fd) = 0;
+
+    // Before a text goes in, the stage holding none: it puts back whatever the text before may
+    // have changed that the next must not see.
+    virtual void before_text() {}
+
+    // Whether it must be started afresh for each text: a program that learns from what it reads
+    // (Apertium's tagger, run as a program) would take each text by the ones before it.
+    virtual bool fresh_for_each_text() const { return false; }
+
+    // Whether it touches state that every stage of its kind in the program shares, so that only
+    // one of them may hold a text at a time.
+    virtual bool shares_process_state() const { return false; }
+
+    virtual StageActivity activity() const = 0;
+
+    // How it ended, once it has: "crashed", "stopped with exit code 3", "failed: …". nullopt
+    // while it runs.
+    virtual std::optional<QString> ended() = 0;
+
+    // The last line it wrote to its error stream, or the error it gave; empty when none.
+    virtual QString last_said() const = 0;
+
+    // A descriptor that becomes readable when the stage has something to say on its error stream
+    // or has ended, for the chain to wait on; -1 when there is none.
+    virtual int event_fd() const { return -1; }
+    // Reads what that descriptor has.
+    virtual void take_events() {}
+
+    // Ends it for good, without waiting: what it holds is dropped.
+    virtual void stop() = 0;
+};
+
+// A stage that could not be started or loaded, with why.
+class StageFailure {
+public:
+    explicit StageFailure(QString description) : m_description(std::move(description)) {}
+    const QString& description() const { return m_description; }
+
+private:
+    QString m_description;
+};
+
+}  // namespace apertium

@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: MIT
+#include "apertium/running/stage_turns.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <unistd.h>
+
+namespace apertium {
+
+StageTurns& StageTurns::shared() {
+    static StageTurns turns;
+    return turns;
+}
+
+bool StageTurns::take(const void* holder, int wake_fd) {
+    const std::lock_guard lock(m_mutex);
+    if (m_holder == nullptr || m_holder == holder) {
+        m_holder = holder;
+        return true;
+    }
+    if (std::find(m_waiting.begin(), m_waiting.end(), wake_fd) == m_waiting.end())
+        m_waiting.push_back(wake_fd);
+    return false;
+}
+
+void StageTurns::give_back(const void* holder) {
+    std::vector<int> waiting;
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_holder != holder) return;
+        m_holder = nullptr;
+        waiting.swap(m_waiting);
+        // Woken while the lock is held, so that no chain forgets its descriptor (and closes it)
+        // in between.
+        for (const int fd : waiting) {
+            const std::uint64_t one = 1;
+            (void)!write(fd, &one, sizeof one);
+        }
+    }
+}
+
+void StageTurns::forget(const void* holder, int wake_fd) {
+    {
+        const std::lock_guard lock(m_mutex);
+        std::erase(m_waiting, wake_fd);
+    }
+    give_back(holder);
+}
+
+}  // namespace apertium
