@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "apertium/judging/readers.h"
 #include "apertium/running/frames.h"
-#include "apertium/running/pipeline_watch.h"
+#include "apertium/running/stage_watch.h"
 #include "apertium/running/txt_format.h"
 #include "apertium_data_folder.h"
 #include "recording_dialogs.h"
@@ -29,13 +29,16 @@ const QByteArray nul_before_smith = "exec perl -0 -pe 'BEGIN { $| = 1 } s/Herrer
 struct Look {
     std::chrono::milliseconds at;
     std::chrono::milliseconds cpu_used;
-    bool any_running;
+    bool runnable;
+    bool waiting_for_disk;
+    bool moved_bytes;
+    bool waits_on_chain;
 };
 
 }  // namespace
 
 Q_DECLARE_METATYPE(QList<Look>)
-Q_DECLARE_METATYPE(PipelineWatch::Verdict)
+Q_DECLARE_METATYPE(StageWatch::Verdict)
 
 // Apertium's pipelines when a program in them goes wrong, or is only slow: every answer goes to
 // its own text or to none, and only a pipeline that has stopped working counts as stalled.
@@ -50,32 +53,46 @@ private slots:
 
     void an_answer_is_its_texts_own_only_between_its_own_frames_data() {
         QTest::addColumn<QByteArray>("answer");
-        QTest::addColumn<QByteArray>("expected");  // or "-" where it is not the text's own
-        const QByteArray own = apertium::framed(7, "^El/el<det>$ gato.[]");
-        QTest::newRow("its own") << own << "^El/el<det>$ gato.[]"_ba;
-        QTest::newRow("empty, its own") << apertium::framed(7, "") << ""_ba;
+        QTest::addColumn<qsizetype>("cuts");
+        QTest::addColumn<bool>("sound");
+        const QByteArray open = apertium::frame(7);
+        const QByteArray own = open + "^El/el<det>$ gato.[]" + open;
+        QTest::newRow("its own") << own << qsizetype{0} << true;
+        QTest::newRow("empty, its own") << open + open << qsizetype{0} << true;
         QTest::newRow("a frame's text escaped inside")
-            << apertium::framed(7, "\\[ft-text:8] \\\\\\[ft-text:7]")
-            << "\\[ft-text:8] \\\\\\[ft-text:7]"_ba;
-        QTest::newRow("cut short") << own.first(own.size() - 4) << "-"_ba;
-        QTest::newRow("the head of a text cut at a NUL")
-            << apertium::framed(7, "a").first(12) << "-"_ba;
-        QTest::newRow("another text's") << apertium::framed(8, "gato") << "-"_ba;
+            << open + "\\[ft-text:8] \\\\\\[ft-text:7]" + open << qsizetype{0} << true;
+        QTest::newRow("its cut marks, words moved across them")
+            << open + "^No$[ft-cut:1][ft-cut:2] ^lo$ ^conozco$ .[]" + open << qsizetype{2} << true;
+        QTest::newRow("a cut mark missing") << open + "a[ft-cut:1] b" + open << qsizetype{2}
+                                            << false;
+        QTest::newRow("a cut mark twice")
+            << open + "a[ft-cut:1] b[ft-cut:1]" + open << qsizetype{2} << false;
+        QTest::newRow("a cut mark it never had") << open + "a[ft-cut:3]" + open << qsizetype{2}
+                                                 << false;
+        QTest::newRow("cut short") << own.first(own.size() - 4) << qsizetype{0} << false;
+        QTest::newRow("another text's") << apertium::frame(8) + "gato" + apertium::frame(8)
+                                        << qsizetype{0} << false;
         QTest::newRow("run together with the next")
-            << apertium::framed(7, "a") + apertium::framed(8, "b") << "-"_ba;
+            << own + apertium::frame(8) + "b" + apertium::frame(8) << qsizetype{0} << false;
         QTest::newRow("the next one's inside")
-            << apertium::framed(7, apertium::framed(8, "b")) << "-"_ba;
+            << open + apertium::frame(8) + "b" + apertium::frame(8) + open << qsizetype{0}
+            << false;
         QTest::newRow("an unescaped frame after an escaped backslash")
-            << apertium::framed(7, "\\\\[ft-text:3]") << "-"_ba;
-        QTest::newRow("text after its last frame") << own + "[ ]"
-                                                   << "-"_ba;
-        QTest::newRow("text before its first frame") << " " + own << "-"_ba;
+            << open + "\\\\[ft-text:3]" + open << qsizetype{0} << false;
+        QTest::newRow("text after its last frame") << own + "[ ]" << qsizetype{0} << false;
+        QTest::newRow("text before its first frame") << " " + own << qsizetype{0} << false;
     }
     void an_answer_is_its_texts_own_only_between_its_own_frames() {
         QFETCH(QByteArray, answer);
-        QFETCH(QByteArray, expected);
-        const std::optional<QByteArray> inside = apertium::unframed(7, answer);
-        QCOMPARE(inside.value_or("-"_ba), expected);
+        QFETCH(qsizetype, cuts);
+        QFETCH(bool, sound);
+        // Read whole, and a byte at a time as a pipe may give it.
+        apertium::AnswerScan whole(7, cuts);
+        whole.take(answer);
+        QCOMPARE(whole.sound_when_whole(), sound);
+        apertium::AnswerScan bytes(7, cuts);
+        for (const char byte : answer) bytes.take(QByteArrayView(&byte, 1));
+        QCOMPARE(bytes.sound_when_whole(), sound);
     }
 
     void a_slow_stage_is_given_the_time_it_needs() {
@@ -91,6 +108,74 @@ private slots:
             QByteArray::number(seconds) +
             "; while (time < $end) { my $tick = (times)[0]; while ((times)[0] == $tick) "
             "{ for (1 .. 1e4) {} } sleep 0.09 } exec \"cat\"'"));
+        EmbeddedApertiumSettings settings;
+        settings.data_folder = data.path();
+        const QString text = u"The dog runs in the park.\n"_s;
+        QCOMPARE(translate_or_fail(*embedded(settings), text, u"es"_s), reference(text));
+    }
+
+    // A stage after the analyser that crashes on the third text's words, while the first two
+    // are further down the chain (a stage after it holds each text a second): the crash is
+    // blamed on the third text alone; the first two get their words, and the batch ends there.
+    void a_crash_fails_the_text_the_stage_held() {
+        DataFolder data;
+        const QString crashes = data.file(u"crashes.sh"_s);
+        const QString slow = data.file(u"slow.sh"_s);
+        QVERIFY(write_file(crashes, "#!/bin/sh\nexec perl -0 -pe 'BEGIN { $| = 1 } "
+                                    "if (/zebra/) { print STDERR \"no zebras here\\n\"; exit 3 }'\n"));
+        QVERIFY(write_file(slow, "#!/bin/sh\nexec perl -0 -pe 'BEGIN { $| = 1 } sleep 1'\n"));
+        for (const QString& script : {crashes, slow})
+            QVERIFY(QFile::setPermissions(script, QFile::permissions(script) | QFile::ExeOwner));
+        QByteArray mode = read_file(installed_data + u"/modes/eng-spa.mode"_s).trimmed();
+        const qsizetype after_analyser = mode.indexOf("| apertium-tagger");
+        const qsizetype before_generator = mode.indexOf("| lt-proc $1");
+        QVERIFY(after_analyser > 0 && before_generator > after_analyser);
+        mode = mode.first(after_analyser) + "| '" + crashes.toUtf8() + "' " +
+               mode.sliced(after_analyser, before_generator - after_analyser) + "| '" +
+               slow.toUtf8() + "' " + mode.sliced(before_generator);
+        QVERIFY(write_file(data.file(u"modes/eng-spa.mode"_s), mode + "\n"));
+        EmbeddedApertiumSettings settings = in_folder(data);
+        settings.pipelines_per_pair = 1;
+        auto client = embedded(settings);
+        QTemporaryDir files;
+        const QStringList texts{u"The dog runs in the park.\n"_s, u"We eat bread.\n"_s,
+                                u"The zebra is in the house.\n"_s, u"The house is big.\n"_s};
+        QStringList inputs;
+        for (const QString& text : texts) {
+            inputs.append(files.filePath(u"in-%1.txt"_s.arg(inputs.size() + 1)));
+            QVERIFY(write_file(inputs.back(), text.toUtf8()));
+        }
+        QVERIFY(QDir(files.path()).mkdir(u"out"_s));
+        const QString out = files.filePath(u"out"_s);
+        RecordingDialogs dialogs;
+        run_translation({u"es"_s, inputs, out}, *client, dialogs);
+        QCOMPARE(dialogs.boxes.size(), qsizetype{1});
+        QCOMPARE(dialogs.boxes.front().title, u"Translation Error"_s);
+        for (const QString& words :
+             {u"crashes.sh"_s, u"eng-spa"_s, u"exit code 3"_s, u"no zebras here"_s})
+            QVERIFY2(dialogs.boxes.front().text.contains(words),
+                     qPrintable(dialogs.boxes.front().text));
+        for (qsizetype i = 0; i < 2; ++i) {
+            QCOMPARE(QString::fromUtf8(read_file(out + u"/in-%1.txt"_s.arg(i + 1))),
+                     reference(texts[i]));
+        }
+        QVERIFY(!QFile::exists(out + u"/in-3.txt"_s));
+        QVERIFY(!QFile::exists(out + u"/in-4.txt"_s));
+        // The next press goes through a fresh chain, and the texts after the one that failed get
+        // their own words.
+        QCOMPARE(translate_or_fail(*client, texts[3], u"es"_s), reference(texts[3]));
+    }
+
+    // A stage that is a script, whose own child does the work: the stage is its whole process
+    // tree, which works all along though the script itself waits.
+    void a_stage_whose_child_works_is_working() {
+        constexpr int seconds = 15;
+        DataFolder data;
+        // A tick of user time in every tenth of a second, leaving the cores to the other tests.
+        QVERIFY(data.add_eng_spa_with_stage(
+            "perl -MTime::HiRes=time,sleep -e 'my $end = time + " + QByteArray::number(seconds) +
+            "; while (time < $end) { my $tick = (times)[0]; while ((times)[0] == $tick) "
+            "{ for (1 .. 1e4) {} } sleep 0.09 }'\nexec cat"));
         EmbeddedApertiumSettings settings;
         settings.data_folder = data.path();
         const QString text = u"The dog runs in the park.\n"_s;
@@ -141,46 +226,62 @@ private slots:
     }
 
     void slow_is_not_stalled_data() {
-        QTest::addColumn<QList<Look>>("looks");  // one text of 1 KiB waits from 0 on
-        QTest::addColumn<PipelineWatch::Verdict>("verdict");
-        QTest::addColumn<int>("texts_answered");  // at 0, before the looks
-        QTest::addColumn<int>("cpu_seconds");     // the bound: as many for the text and a KiB
-        using V = PipelineWatch::Verdict;
-        QList<Look> quiet;
-        for (int second = 1; second <= 9; ++second) quiet.append({second * 1s, 0ms, false});
-        QTest::newRow("quiet, short of the stall time") << quiet << V::working << 0 << 60;
-        quiet.append({10s, 0ms, false});
-        QTest::newRow("quiet for the stall time") << quiet << V::stalled << 0 << 60;
-        QTest::newRow("quiet, nothing waiting") << quiet << V::working << 1 << 60;
-        QList<Look> busy_machine;
-        for (int second = 1; second <= 100; ++second)
-            busy_machine.append({second * 1s, 0ms, second % 10 == 0});
-        QTest::newRow("a program ready to run, every ten seconds")
-            << busy_machine << V::working << 0 << 60;
-        QList<Look> slow;
-        for (int second = 1; second <= 75; ++second) slow.append({second * 1s, 1s, true});
-        QTest::newRow("75 s of processor time on a short text") << slow << V::working << 0 << 60;
-        QList<Look> looping;
-        for (int second = 1; second <= 4; ++second) looping.append({second * 1s, 1s, true});
-        QTest::newRow("over the processor time for the text") << looping << V::over_cpu << 0 << 1;
-        QTest::newRow("this program away for longer than the stall time")
-            << QList<Look>{{1s, 0ms, false}, {30s, 0ms, false}, {31s, 0ms, false}} << V::working
-            << 0 << 60;
+        QTest::addColumn<QList<Look>>("looks");  // at a stage that holds a text of 1 KiB from 0 on
+        QTest::addColumn<StageWatch::Verdict>("verdict");
+        QTest::addColumn<int>("cpu_seconds");  // the bound: as many for the text and a KiB
+        using V = StageWatch::Verdict;
+        const auto every_second = [](int seconds, const Look& look) {
+            QList<Look> looks;
+            for (int second = 1; second <= seconds; ++second) {
+                looks.append(look);
+                looks.back().at = second * 1s;
+            }
+            return looks;
+        };
+        const Look idle{0s, 0ms, false, false, false, false};
+        QTest::newRow("quiet, short of the stall time") << every_second(9, idle) << V::working << 60;
+        QTest::newRow("quiet for the stall time") << every_second(10, idle) << V::stalled << 60;
+        Look waits = idle;
+        waits.waits_on_chain = true;
+        QTest::newRow("quiet, waiting for the stage before it")
+            << every_second(30, waits) << V::working << 60;
+        QList<Look> busy_machine = every_second(100, idle);
+        for (Look& look : busy_machine) look.runnable = look.at % 10s == 0s;
+        QTest::newRow("ready to run, every ten seconds") << busy_machine << V::working << 60;
+        Look working = idle;
+        working.cpu_used = 1s;
+        QTest::newRow("75 s of processor time on a short text")
+            << every_second(75, working) << V::working << 60;
+        QTest::newRow("over the processor time for the text")
+            << every_second(4, working) << V::over_cpu << 1;
+        Look writing = idle;
+        writing.moved_bytes = true;
+        QTest::newRow("no processor time to be read, but answering")
+            << every_second(30, writing) << V::working << 60;
+        Look disk = idle;
+        disk.waiting_for_disk = true;
+        QTest::newRow("waiting for the disk, a while") << every_second(50, disk) << V::working
+                                                       << 60;
+        QTest::newRow("waiting for the disk, past its bound")
+            << every_second(75, disk) << V::stalled << 60;
+        QTest::newRow("the chain away for longer than the stall time")
+            << QList<Look>{{1s, 0ms, false, false, false, false},
+                           {30s, 0ms, false, false, false, false},
+                           {31s, 0ms, false, false, false, false}}
+            << V::working << 60;
     }
     void slow_is_not_stalled() {
         QFETCH(QList<Look>, looks);
-        QFETCH(PipelineWatch::Verdict, verdict);
-        QFETCH(int, texts_answered);
+        QFETCH(StageWatch::Verdict, verdict);
         QFETCH(int, cpu_seconds);
         const std::chrono::seconds cpu(cpu_seconds);
-        PipelineWatch watch({10s, cpu, cpu, 1s});
-        const PipelineWatch::Clock::time_point start;
-        watch.queued(1000, start);
-        for (int i = 0; i < texts_answered; ++i) watch.answered(start);
-        PipelineWatch::Verdict last = PipelineWatch::Verdict::working;
+        const StageWatch::Clock::time_point start;
+        StageWatch watch({10s, cpu, cpu, 1s, 60s}, 1000, start);
+        StageWatch::Verdict last = StageWatch::Verdict::working;
         for (const Look& look : looks) {
-            last = watch.look(start + look.at, look.cpu_used, look.any_running);
-            if (last != PipelineWatch::Verdict::working) break;
+            last = watch.look(start + look.at, {look.cpu_used, look.runnable, look.waiting_for_disk,
+                                                look.moved_bytes, look.waits_on_chain});
+            if (last != StageWatch::Verdict::working) break;
         }
         QCOMPARE(last, verdict);
     }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "apertium/running/sections.h"
+#include "apertium/running/thread_census.h"
 #include "apertium/running/txt_format.h"
 #include "apertium_data_folder.h"
 #include "file_helpers.h"
@@ -14,6 +15,7 @@
 #include <map>
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -125,6 +127,29 @@ private slots:
                 }
             }
         }
+    }
+
+    // A program may move words across a blank where the text was cut ("I do … not know it." is
+    // "No lo conozco … ."): the text goes through whole, so its words are apertium -u's whatever
+    // its sections, even in one long line with no sentence end to cut at.
+    void a_long_line_cut_at_a_blank_keeps_apertiums_words() {
+        // The last blank within the section's bytes is the one before "not".
+        const qsizetype before_i = max_section_bytes - 6;
+        QString text;
+        const QString filler = u"the dog and the cat and my brother and "_s;
+        while (text.size() + filler.size() <= before_i) text += filler;
+        while (text.size() + 2 <= before_i) text += u"a "_s;
+        if (text.size() < before_i) text.replace(text.size() - 2, 2, u"an "_s);
+        text += u"I do not know it."_s;
+        const QByteArray utf8 = text.toUtf8();
+        const std::vector<qsizetype> ends = section_ends(utf8, u"eng"_s);
+        QCOMPARE(ends.size(), size_t(2));
+        // The cut falls inside the sentence the words move in.
+        QVERIFY2(utf8.sliced(ends.front()).contains("know it"),
+                 utf8.sliced(ends.front()).constData());
+        QVERIFY2(!utf8.sliced(ends.front()).contains("I do"), utf8.sliced(ends.front()).constData());
+        QCOMPARE(translate_or_fail(*embedded(), text, u"es"_s),
+                 apertium::with_line_edges_of(text, apertium_command(u"eng-spa"_s, text)));
     }
 
     void french_reaches_english_through_spanish() {
@@ -353,44 +378,28 @@ private slots:
                  apertium::with_line_edges_of(text, apertium_command(u"eng-spa"_s, text)));
     }
 
+    // Apertium's tagger learns from a word whose ambiguity class its .prob lacks ("included",
+    // "near"), and keeps what it learnt for the texts after: each text must be tagged as by a
+    // tagger just loaded, as apertium -u tags it, however many texts went through before.
     void a_text_is_not_tagged_by_the_ones_before_it() {
-        // The installed pair, its tagger counted as it starts.
-        DataFolder data;
-        const QString tagger = data.file(u"apertium-tagger"_s);
-        QVERIFY(write_file(tagger, "#!/bin/sh\necho $$ >> '" + data.file(u"started"_s).toUtf8() +
-                                       "'\nexec apertium-tagger \"$@\"\n"));
-        QVERIFY(QFile::setPermissions(tagger, QFile::permissions(tagger) | QFile::ExeOwner));
-        QByteArray mode = read_file(installed_data + u"/modes/eng-spa.mode"_s);
-        mode.replace("apertium-tagger ", "'" + tagger.toUtf8() + "' ");
-        QVERIFY(write_file(data.file(u"modes/eng-spa.mode"_s), mode));
-        const auto taggers_started = [&] {
-            return read_file(data.file(u"started"_s)).trimmed().split('\n').size();
-        };
-        EmbeddedApertiumSettings one = in_folder(data);
+        EmbeddedApertiumSettings one;
         one.pipelines_per_pair = 1;
         auto client = embedded(one);
         const auto as_apertium = [](const QString& text) {
             return apertium::with_line_edges_of(text, apertium_command(u"eng-spa"_s, text));
         };
-        // A tagger that learnt nothing from a text tags the next one. ("near" would teach it.)
-        const QStringList sentences{u"The dog runs in the park with my brother."_s,
-                                    u"My sister has a red car and a small garden."_s,
-                                    u"They eat bread and cheese every morning."_s,
-                                    u"The old man reads the newspaper."_s};
-        for (int i = 1; i <= 6; ++i) {
-            QString text;
-            for (int j = 0; j < i; ++j) text += sentences[(i + j) % sentences.size()] + u'\n';
+        const QStringList texts{u"It is included.\n"_s,
+                                u"We have a house near the river.\n"_s,
+                                u"The copied verbatim text is included near here.\n"_s,
+                                licenses({u"GFDL-1.3"_s}),
+                                u"The dog runs in the park with my brother.\n"_s,
+                                licenses({u"LGPL-2.1"_s})};
+        // All in the chain at once, each a stage behind the one before; then one at a time.
+        for (const QString& text : texts) client->translate_ahead(text, u"es"_s);
+        for (const QString& text : texts)
             QCOMPARE(translate_or_fail(*client, text, u"es"_s), as_apertium(text));
-        }
-        QVERIFY2(taggers_started() <= 3, qPrintable(QString::number(taggers_started())));
-        // It learns from "included": this license, after it, is tagged by a fresh one, or
-        // several of its words would be tagged otherwise.
-        const qsizetype before = taggers_started();
-        QCOMPARE(translate_or_fail(*client, u"It is included.\n"_s, u"es"_s),
-                 as_apertium(u"It is included.\n"_s));
-        const QString text = licenses({u"GFDL-1.3"_s});
-        QCOMPARE(translate_or_fail(*client, text, u"es"_s), as_apertium(text));
-        QVERIFY(taggers_started() > before);
+        for (const QString& text : texts)
+            QCOMPARE(translate_or_fail(*client, text + u"\n"_s, u"es"_s), as_apertium(text + u"\n"_s));
     }
 
     void texts_told_ahead_come_back_as_each_alone() {
@@ -431,7 +440,12 @@ private slots:
         QVERIFY(write_file(data.file(u"modes/eng-deu.mode"_s),
                            "cat | no-such-apertium-program -x 'file' | cat\n"));
         auto client = embedded(in_folder(data));
-        const auto open_files = [] { return QDir(u"/proc/self/fd"_s).entryList().size(); };
+        // Counted once the chains that failed have gone: they go on a thread of their own.
+        const auto open_files = [] {
+            return apertium::ThreadCensus::shared().wait_for_all(30s)
+                       ? QDir(u"/proc/self/fd"_s).entryList().size()
+                       : -1;
+        };
         const QString text = u"The cat is black and we have a house."_s;
         QVERIFY(failure_of(*client, text, u"de"_s).contains(u"no-such-apertium-program"_s));
         const qsizetype after_one = open_files();

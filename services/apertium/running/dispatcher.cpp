@@ -210,6 +210,7 @@ void ApertiumDispatcher::retire_if_idle(Chain* chain) {
 }
 
 void ApertiumDispatcher::finish(Run& run) {
+    report(run);
     if (run.waiting) run.waiting->quit();
 }
 
