@@ -63,20 +63,19 @@ private slots:
             << open + "\\[ft-text:8] \\\\\\[ft-text:7]" + open << qsizetype{0} << true;
         QTest::newRow("its cut marks, words moved across them")
             << open + "^No$[ft-cut:1][ft-cut:2] ^lo$ ^conozco$ .[]" + open << qsizetype{2} << true;
-        QTest::newRow("a cut mark missing") << open + "a[ft-cut:1] b" + open << qsizetype{2}
-                                            << false;
+        QTest::newRow("a cut mark missing")
+            << open + "a[ft-cut:1] b" + open << qsizetype{2} << false;
         QTest::newRow("a cut mark twice")
             << open + "a[ft-cut:1] b[ft-cut:1]" + open << qsizetype{2} << false;
-        QTest::newRow("a cut mark it never had") << open + "a[ft-cut:3]" + open << qsizetype{2}
-                                                 << false;
+        QTest::newRow("a cut mark it never had")
+            << open + "a[ft-cut:3]" + open << qsizetype{2} << false;
         QTest::newRow("cut short") << own.first(own.size() - 4) << qsizetype{0} << false;
-        QTest::newRow("another text's") << apertium::frame(8) + "gato" + apertium::frame(8)
-                                        << qsizetype{0} << false;
+        QTest::newRow("another text's")
+            << apertium::frame(8) + "gato" + apertium::frame(8) << qsizetype{0} << false;
         QTest::newRow("run together with the next")
             << own + apertium::frame(8) + "b" + apertium::frame(8) << qsizetype{0} << false;
         QTest::newRow("the next one's inside")
-            << open + apertium::frame(8) + "b" + apertium::frame(8) + open << qsizetype{0}
-            << false;
+            << open + apertium::frame(8) + "b" + apertium::frame(8) + open << qsizetype{0} << false;
         QTest::newRow("an unescaped frame after an escaped backslash")
             << open + "\\\\[ft-text:3]" + open << qsizetype{0} << false;
         QTest::newRow("text after its last frame") << own + "[ ]" << qsizetype{0} << false;
@@ -121,8 +120,9 @@ private slots:
         DataFolder data;
         const QString crashes = data.file(u"crashes.sh"_s);
         const QString slow = data.file(u"slow.sh"_s);
-        QVERIFY(write_file(crashes, "#!/bin/sh\nexec perl -0 -pe 'BEGIN { $| = 1 } "
-                                    "if (/zebra/) { print STDERR \"no zebras here\\n\"; exit 3 }'\n"));
+        QVERIFY(write_file(crashes,
+                           "#!/bin/sh\nexec perl -0 -pe 'BEGIN { $| = 1 } "
+                           "if (/zebra/) { print STDERR \"no zebras here\\n\"; exit 3 }'\n"));
         QVERIFY(write_file(slow, "#!/bin/sh\nexec perl -0 -pe 'BEGIN { $| = 1 } sleep 1'\n"));
         for (const QString& script : {crashes, slow})
             QVERIFY(QFile::setPermissions(script, QFile::permissions(script) | QFile::ExeOwner));
@@ -239,7 +239,8 @@ private slots:
             return looks;
         };
         const Look idle{0s, 0ms, false, false, false, false};
-        QTest::newRow("quiet, short of the stall time") << every_second(9, idle) << V::working << 60;
+        QTest::newRow("quiet, short of the stall time")
+            << every_second(9, idle) << V::working << 60;
         QTest::newRow("quiet for the stall time") << every_second(10, idle) << V::stalled << 60;
         Look waits = idle;
         waits.waits_on_chain = true;
@@ -260,8 +261,8 @@ private slots:
             << every_second(30, writing) << V::working << 60;
         Look disk = idle;
         disk.waiting_for_disk = true;
-        QTest::newRow("waiting for the disk, a while") << every_second(50, disk) << V::working
-                                                       << 60;
+        QTest::newRow("waiting for the disk, a while")
+            << every_second(50, disk) << V::working << 60;
         QTest::newRow("waiting for the disk, past its bound")
             << every_second(75, disk) << V::stalled << 60;
         QTest::newRow("the chain away for longer than the stall time")

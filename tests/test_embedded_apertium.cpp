@@ -147,7 +147,8 @@ private slots:
         // The cut falls inside the sentence the words move in.
         QVERIFY2(utf8.sliced(ends.front()).contains("know it"),
                  utf8.sliced(ends.front()).constData());
-        QVERIFY2(!utf8.sliced(ends.front()).contains("I do"), utf8.sliced(ends.front()).constData());
+        QVERIFY2(!utf8.sliced(ends.front()).contains("I do"),
+                 utf8.sliced(ends.front()).constData());
         QCOMPARE(translate_or_fail(*embedded(), text, u"es"_s),
                  apertium::with_line_edges_of(text, apertium_command(u"eng-spa"_s, text)));
     }
@@ -399,7 +400,8 @@ private slots:
         for (const QString& text : texts)
             QCOMPARE(translate_or_fail(*client, text, u"es"_s), as_apertium(text));
         for (const QString& text : texts)
-            QCOMPARE(translate_or_fail(*client, text + u"\n"_s, u"es"_s), as_apertium(text + u"\n"_s));
+            QCOMPARE(translate_or_fail(*client, text + u"\n"_s, u"es"_s),
+                     as_apertium(text + u"\n"_s));
     }
 
     void texts_told_ahead_come_back_as_each_alone() {

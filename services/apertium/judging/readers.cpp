@@ -76,9 +76,10 @@ std::vector<std::optional<QStringList>> ApertiumReaders::unknown_words(
         connect(analyser, &Chain::answered, &call,
                 [&, index, id](Chain::TextId text, const QByteArray& stream, bool whole) {
                     if (text != id || reading.erase(id) == 0) return;
-                    unknown[index] = whole ? apertium::marked_unknown_words(
-                                                 apertium::reformat_text(stream).value_or(QString()))
-                                           : apertium::unknown_words_in(stream);
+                    unknown[index] = whole
+                                         ? apertium::marked_unknown_words(
+                                               apertium::reformat_text(stream).value_or(QString()))
+                                         : apertium::unknown_words_in(stream);
                     if (reading.empty()) loop.quit();
                 });
         connect(analyser, &Chain::failed, &call, [id, next_pair](Chain::TextId text) {
@@ -112,8 +113,8 @@ apertium::Chain* ApertiumReaders::analyser_for(const Language& language, size_t 
         retire(language.code);
     }
     // Unknown words marked, for a pair whose analyser is not a stage of its own.
-    auto analyser = std::make_unique<apertium::Chain>(
-        apertium::Chain::Plan{pair, u"-g"_s, true}, m_limits);
+    auto analyser =
+        std::make_unique<apertium::Chain>(apertium::Chain::Plan{pair, u"-g"_s, true}, m_limits);
     apertium::Chain* started = analyser.get();
     m_held[language.code] = {pair.name, modified, std::move(analyser)};
     return started;

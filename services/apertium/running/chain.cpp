@@ -26,8 +26,7 @@ Chain::~Chain() {
     m_mailbox->send(ChainMailbox::Stop{});
 }
 
-void Chain::submit(TextId id, QByteArray utf8, std::vector<qsizetype> section_ends,
-                   Answer answer) {
+void Chain::submit(TextId id, QByteArray utf8, std::vector<qsizetype> section_ends, Answer answer) {
     m_holding.push_back(id);
     m_mailbox->send(ChainMailbox::Submit{id, std::move(utf8), std::move(section_ends), answer});
 }

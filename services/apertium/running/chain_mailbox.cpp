@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "apertium/running/chain_mailbox.h"
 
-#include <QMetaObject>
-#include <cstdint>
 #include <sys/eventfd.h>
 #include <unistd.h>
+#include <QMetaObject>
+#include <cstdint>
 
 namespace apertium {
 

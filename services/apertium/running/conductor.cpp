@@ -6,15 +6,15 @@
 #include "apertium/running/txt_format.h"
 #include "failure.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <unistd.h>
 #include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <fcntl.h>
-#include <poll.h>
-#include <pthread.h>
 #include <thread>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono;
@@ -169,7 +169,8 @@ void Conductor::take_orders() {
 void Conductor::refill_first_inbox() {
     if (m_slots.empty() || m_slots.front().stopped) return;
     Slot& first = m_slots.front();
-    for (auto each = m_texts.begin(); each != m_texts.end() && first.inbox_bytes < first_inbox_low;) {
+    for (auto each = m_texts.begin();
+         each != m_texts.end() && first.inbox_bytes < first_inbox_low;) {
         Text& text = *each;
         if (text.closed) {
             ++each;
@@ -186,15 +187,17 @@ void Conductor::refill_first_inbox() {
             // Ended where its sections were cut, so that no stage is left holding half a token.
             text.closed = true;
         } else {
-            if (text.sections_given == 0) segment.bytes += frame(text.id);
-            else segment.bytes += cut_mark(static_cast<qsizetype>(text.sections_given));
+            if (text.sections_given == 0)
+                segment.bytes += frame(text.id);
+            else
+                segment.bytes += cut_mark(static_cast<qsizetype>(text.sections_given));
             if (sections > 0) {
                 const qsizetype begin =
                     text.sections_given == 0 ? 0 : text.section_ends[text.sections_given - 1];
                 const qsizetype end = text.section_ends[text.sections_given];
                 const bool last = text.sections_given + 1 == sections;
-                segment.bytes += deformat_text(QByteArrayView(text.utf8).sliced(begin, end - begin),
-                                               last);
+                segment.bytes +=
+                    deformat_text(QByteArrayView(text.utf8).sliced(begin, end - begin), last);
             }
             ++text.sections_given;
             text.closed = text.sections_given >= sections;
@@ -255,7 +258,8 @@ void Conductor::feed(size_t index) {
             return;  // it goes in once the stage has answered the text it holds
         }
         const QByteArrayView rest = QByteArrayView(segment.bytes).sliced(slot.front_written);
-        const ssize_t written = ::write(slot.to_stage, rest.data(), static_cast<size_t>(rest.size()));
+        const ssize_t written =
+            ::write(slot.to_stage, rest.data(), static_cast<size_t>(rest.size()));
         if (written < 0) {
             if (errno == EINTR) continue;
             // EAGAIN: its pipe is full, and the chain waits until it is not; EPIPE: it went,
@@ -305,9 +309,10 @@ void Conductor::take_answer(size_t index, QByteArrayView piece, bool ends_text) 
     Slot& slot = m_slots[index];
     if (!slot.held) {
         // Output with no text in the stage: it wrote on its own.
-        stage_failed(index, u"%1 of the %2 pipeline gave an answer to a text it was not given, "
-                             "so it went wrong%3"_s.arg(stage_name(slot), m_plan.mode.name,
-                                                        sentence_end(said_by(slot))));
+        stage_failed(index,
+                     u"%1 of the %2 pipeline gave an answer to a text it was not given, "
+                     "so it went wrong%3"_s.arg(stage_name(slot), m_plan.mode.name,
+                                                sentence_end(said_by(slot))));
         return;
     }
     Text* owner = text(*slot.held);
@@ -317,9 +322,10 @@ void Conductor::take_answer(size_t index, QByteArrayView piece, bool ends_text) 
         !ends_text || slot.scan->sound_when_whole() ||
         (owner && owner->dropped && slot.scan->sound_so_far() && slot.scan->frames_seen() == 2);
     if (!slot.scan->sound_so_far() || !whole_and_sound) {
-        stage_failed(index, u"%1 of the %2 pipeline gave an answer that is not its text's own, "
-                             "so it went wrong%3"_s.arg(stage_name(slot), m_plan.mode.name,
-                                                        sentence_end(said_by(slot))));
+        stage_failed(index,
+                     u"%1 of the %2 pipeline gave an answer that is not its text's own, "
+                     "so it went wrong%3"_s.arg(stage_name(slot), m_plan.mode.name,
+                                                sentence_end(said_by(slot))));
         return;
     }
     const qsizetype cuts_seen = slot.scan->cuts_seen();
@@ -453,8 +459,8 @@ void Conductor::look_at_stages() {
         if (activity.cpu_time && slot.cpu_seen)
             cpu_used = std::max(milliseconds::zero(), *activity.cpu_time - *slot.cpu_seen);
         if (activity.cpu_time) slot.cpu_seen = activity.cpu_time;
-        const bool more_to_come = !slot.fed_whole && (slot.inbox.empty() ||
-                                                      slot.inbox.front().text != *slot.held);
+        const bool more_to_come =
+            !slot.fed_whole && (slot.inbox.empty() || slot.inbox.front().text != *slot.held);
         const StageWatch::Look look{cpu_used, activity.runnable, activity.waiting_for_disk,
                                     slot.moved, more_to_come || backpressured(i)};
         slot.moved = false;
@@ -462,17 +468,19 @@ void Conductor::look_at_stages() {
             case StageWatch::Verdict::working:
                 break;
             case StageWatch::Verdict::stalled:
-                stage_failed(i, u"%1 of the %2 pipeline stopped working: it held a text for %3 "
-                                 "seconds without doing anything%4"_s.arg(
-                                     stage_name(slot), m_plan.mode.name,
-                                     seconds(slot.watch->stall_time()), sentence_end(said_by(slot))));
+                stage_failed(i,
+                             u"%1 of the %2 pipeline stopped working: it held a text for %3 "
+                             "seconds without doing anything%4"_s.arg(
+                                 stage_name(slot), m_plan.mode.name,
+                                 seconds(slot.watch->stall_time()), sentence_end(said_by(slot))));
                 return;
             case StageWatch::Verdict::over_cpu:
-                stage_failed(i, u"%1 of the %2 pipeline used %3 seconds of processor time on a text "
-                                 "without giving an answer, far more than any language pair needs, "
-                                 "so it went wrong%4"_s.arg(stage_name(slot), m_plan.mode.name,
-                                                            seconds(slot.watch->cpu_used()),
-                                                            sentence_end(said_by(slot))));
+                stage_failed(i,
+                             u"%1 of the %2 pipeline used %3 seconds of processor time on a text "
+                             "without giving an answer, far more than any language pair needs, "
+                             "so it went wrong%4"_s.arg(stage_name(slot), m_plan.mode.name,
+                                                        seconds(slot.watch->cpu_used()),
+                                                        sentence_end(said_by(slot))));
                 return;
         }
     }
@@ -565,8 +573,8 @@ void Conductor::stop_stage(Slot& slot) {
 void Conductor::release_turn(Slot& slot) {
     if (!slot.has_turn) return;
     slot.has_turn = false;
-    const bool others_hold_it = std::any_of(m_slots.begin(), m_slots.end(),
-                                            [](const Slot& each) { return each.has_turn; });
+    const bool others_hold_it =
+        std::any_of(m_slots.begin(), m_slots.end(), [](const Slot& each) { return each.has_turn; });
     if (!others_hold_it) StageTurns::shared().give_back(this);
 }
 
@@ -585,8 +593,8 @@ void Conductor::report_bottleneck() {
 }
 
 Conductor::Text* Conductor::text(TextId id) {
-    const auto found =
-        std::find_if(m_texts.begin(), m_texts.end(), [id](const Text& each) { return each.id == id; });
+    const auto found = std::find_if(m_texts.begin(), m_texts.end(),
+                                    [id](const Text& each) { return each.id == id; });
     return found == m_texts.end() ? nullptr : &*found;
 }
 

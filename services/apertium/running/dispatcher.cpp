@@ -218,8 +218,7 @@ void ApertiumDispatcher::report(const Run& run) const {
     if (!run.progress || !*run.progress) return;
     const qint64 steps = std::max<qint64>(1, std::ssize(run.route));
     const qint64 step_bytes = std::max<qint64>(1, run.utf8.size());
-    const qint64 done_in_step =
-        run.finished() ? run.total : run.step_done * run.total / step_bytes;
+    const qint64 done_in_step = run.finished() ? run.total : run.step_done * run.total / step_bytes;
     const qint64 done = (static_cast<qint64>(run.step) * run.total + done_in_step) / steps;
     (*run.progress)(run.finished() ? run.total : done, run.total);
 }

@@ -67,10 +67,10 @@ private:
     void report(const Run& run) const;
 
     EmbeddedApertiumSettings m_settings;
-    std::map<QString, Pool> m_pools;                    // by mode name
-    std::vector<apertium::Chain*> m_outdated;           // of a mode file since changed
-    std::map<RunId, std::unique_ptr<Run>> m_runs;       // oldest first
-    std::map<apertium::Chain::TextId, RunId> m_texts;   // what each text in a chain is
+    std::map<QString, Pool> m_pools;                   // by mode name
+    std::vector<apertium::Chain*> m_outdated;          // of a mode file since changed
+    std::map<RunId, std::unique_ptr<Run>> m_runs;      // oldest first
+    std::map<apertium::Chain::TextId, RunId> m_texts;  // what each text in a chain is
     RunId m_next_run = 1;
     apertium::Chain::TextId m_next_text = 1;
 };

@@ -47,11 +47,11 @@ private:
     qsizetype m_cuts;
     std::vector<bool> m_seen;
     State m_state = State::text;
-    QByteArray m_blank;          // the superblank being read, up to a frame's length
-    bool m_blank_long = false;   // longer than any frame or mark
-    bool m_frame_last = false;   // the last token so far is the text's closing frame
-    qsizetype m_frames = 0;      // the text's frames so far
-    qint64 m_bytes = 0;          // bytes so far
+    QByteArray m_blank;         // the superblank being read, up to a frame's length
+    bool m_blank_long = false;  // longer than any frame or mark
+    bool m_frame_last = false;  // the last token so far is the text's closing frame
+    qsizetype m_frames = 0;     // the text's frames so far
+    qint64 m_bytes = 0;         // bytes so far
     qsizetype m_cuts_seen = 0;
     bool m_sound = true;
 };

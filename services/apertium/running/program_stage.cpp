@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "apertium/running/program_stage.h"
 
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,12 +14,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -134,8 +134,7 @@ void ProgramStage::start(int input_fd, int output_fd) {
         throw StageFailure(why);
     };
     const QString& program = m_command.front();
-    const QString path = program.contains(u'/') ? program
-                                                : QStandardPaths::findExecutable(program);
+    const QString path = program.contains(u'/') ? program : QStandardPaths::findExecutable(program);
     if (path.isEmpty() || !QFileInfo(path).isFile() || !QFileInfo(path).isExecutable())
         give_up(u"it is not installed"_s);
 

@@ -3,9 +3,9 @@
 
 #include "apertium/running/stage.h"
 
+#include <sys/types.h>
 #include <QByteArray>
 #include <QStringList>
-#include <sys/types.h>
 
 namespace apertium {
 
@@ -32,8 +32,8 @@ public:
 
 private:
     QStringList m_command;
-    pid_t m_pid = -1;     // until it is reaped
-    int m_errors = -1;    // its error stream
+    pid_t m_pid = -1;         // until it is reaped
+    int m_errors = -1;        // its error stream
     QByteArray m_error_tail;  // since its last complete line
     QByteArray m_last_line;
     std::optional<QString> m_ended;

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "apertium/running/stage_turns.h"
 
+#include <unistd.h>
 #include <algorithm>
 #include <cstdint>
-#include <unistd.h>
 
 namespace apertium {
 

@@ -38,12 +38,12 @@ private:
     QByteArray m_original;
     qsizetype m_original_at = 0;  // the start of the original's next line
     QString m_pair;
-    QByteArray m_stream;          // since the last cut
+    QByteArray m_stream;  // since the last cut
     bool m_opening_frame_gone = false;
-    QString m_line;               // the translation's line that is not whole yet
+    QString m_line;  // the translation's line that is not whole yet
     QString m_translation;
     qsizetype m_lines_ended = 0;
-    bool m_has_content = false;   // anything but layout
+    bool m_has_content = false;  // anything but layout
     bool m_too_many_lines = false;
     std::optional<QString> m_failure;
 };
