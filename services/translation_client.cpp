@@ -13,7 +13,3 @@ const Language& target_in(const LanguageTable& table, const QString& target_lang
     }
     return *target;
 }
-
-bool has_words(QStringView text) {
-    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetter(); });
-}

@@ -48,7 +48,3 @@ private:
 
 // The row of table whose code or name target_language is; throws TranslationFailure when none is.
 const Language& target_in(const LanguageTable& table, const QString& target_language);
-
-// Whether a text has anything to translate: blank text and text without a single letter read the
-// same in every language.
-bool has_words(QStringView text);

@@ -4,6 +4,7 @@
 #include "apertium/judging/routes.h"
 #include "apertium_catalogue.h"
 #include "failure.h"
+#include "words.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -42,9 +43,8 @@ QString outcome(std::span<const apertium::Pair> pairs, const QString& text,
     if (!language) return u"unknown target "_s + target;
     const auto unknown_words = [&](const QStringList& languages, const QString& sample) {
         if (read) *read += languages;
-        // Words as the judge takes them: a Devanagari vowel sign is part of its word.
-        const QStringList words =
-            sample.split(QRegularExpression(u"[^\\p{L}\\p{N}\\p{M}]+"_s), Qt::SkipEmptyParts);
+        QStringList words;
+        for (const QStringView word : words::of(sample)) words.append(word.toString());
         std::vector<std::optional<QStringList>> unknown;
         for (const QString& code : languages) {
             const qsizetype count = unknown_by_source.value(code, 1000);
@@ -680,7 +680,10 @@ private slots:
                "Locations.xml.in"_s
             << qsizetype(5);
         QTest::newRow("words joined by a slash") << u"entrada/salida y km/h"_s << qsizetype(5);
-        QTest::newRow("sentences run together") << u"Fin.Sigue el texto"_s << qsizetype(4);
+        QTest::newRow("sentences run together are one word, as in Unicode")
+            << u"Fin.Sigue el texto"_s << qsizetype(3);
+        QTest::newRow("an acronym among small letters") << u"Instala GTK ahora"_s << qsizetype(2);
+        QTest::newRow("a notice in capitals") << u"PLEASE READ THIS CAREFULLY"_s << qsizetype(4);
     }
     void words_that_count() {
         QFETCH(QString, text);
@@ -697,14 +700,90 @@ private slots:
         QCOMPARE(judge.readings().front().words, words);
     }
 
-    void words_and_marks() {
-        QCOMPARE(apertium::word_count(u"Hola, ¿qué tal? 42 x-y"_s), qsizetype(5));
-        QCOMPARE(apertium::marked_unknown_words(u"*Hola el *gato 2*3 *"_s),
-                 (QStringList{u"Hola"_s, u"gato"_s}));
-        const QString long_text = u"palabra "_s.repeated(1000);
-        const QString sample = apertium::judging_sample(long_text);
-        QVERIFY(sample.size() < long_text.size() && long_text.startsWith(sample));
-        QVERIFY(sample.endsWith(u"palabra"_s) || sample.endsWith(u' '));
+    // Whatever the judge decides for a text, it decides for the text with everyday decorations
+    // between its words: emoji and their selectors, skin tones, joiners, flags, keycaps,
+    // bullets, arrows and symbols. Each reader knows the words of its own language.
+    void decorations_change_nothing_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("target");
+        const QString spanish = u"Gracias por todo lo que hiciste por nosotros ayer"_s;
+        const QString english = u"Thanks for everything you did for us yesterday"_s;
+        QTest::newRow("Spanish into English") << spanish << u"en"_s;
+        QTest::newRow("Spanish into Spanish") << spanish << u"es"_s;
+        QTest::newRow("English into Spanish") << english << u"es"_s;
+        QTest::newRow("a word of Spanish into Spanish") << u"Gracias"_s << u"es"_s;
+        QTest::newRow("a word of English into Spanish") << u"Thanks"_s << u"es"_s;
+        QTest::newRow("a word of Spanish into English") << u"Gracias"_s << u"en"_s;
+    }
+    void decorations_change_nothing() {
+        QFETCH(QString, text);
+        QFETCH(QString, target);
+        const QHash<QString, QStringList> lexicons{
+            {u"spa"_s, u"gracias por todo lo que hiciste nosotros ayer"_s.split(u' ')},
+            {u"eng"_s, u"thanks for everything you did us yesterday"_s.split(u' ')},
+        };
+        const auto readers = [&](const QStringList& languages, const QString& sample) {
+            std::vector<std::optional<QStringList>> unknown;
+            for (const QString& language : languages) {
+                QStringList missed;
+                for (const QStringView word : words::of(sample)) {
+                    if (!lexicons.value(language).contains(word.toString().toLower()))
+                        missed.append(word.toString());
+                }
+                unknown.emplace_back(missed);
+            }
+            return unknown;
+        };
+        const std::vector<apertium::Pair> pairs{{u"eng"_s, u"spa"_s}, {u"spa"_s, u"eng"_s}};
+        const auto judged = [&](const QString& each) -> QString {
+            try {
+                apertium::LanguageJudge judge(pairs, *LanguageTable::standard().find(target), true,
+                                              u"Apertium"_s, readers, detect_languages);
+                const std::vector<size_t> steps = judge.route(each, detect_languages(each));
+                return steps.empty() ? u"already"_s : pairs[steps.front()].source;
+            } catch (const TranslationFailure& failure) {
+                return failure.description();
+            }
+        };
+        const QString plain = judged(text);
+        QVERIFY(plain == "already"_L1 || plain == "spa"_L1 || plain == "eng"_L1);
+        const QStringList decorations{
+            u"❤️"_s, u"✔️"_s,   u"⚠️"_s,  u"👍🏽"_s, u"👨‍👩‍👧"_s,
+            u"🇪🇸"_s,     u"1️⃣"_s,  u"•"_s,       u"→"_s,        u"©"_s,
+            u"™"_s,      u"😀"_s,        u"‍"_s,     u"️"_s,      u"★"_s,
+            u"…"_s,      u"🙏🏻"_s, u"#️⃣"_s, u"☺"_s,        u"✨"_s};
+        const QStringList words = text.split(u' ');
+        for (const QString& decoration : decorations) {
+            const QString after_each = words.join(u' ' + decoration + u' ') + u' ' + decoration;
+            const QString at_the_end = text + u' ' + decoration;
+            const QString before = decoration + u' ' + text;
+            for (const QString& decorated : {after_each, at_the_end, before})
+                QVERIFY2(judged(decorated) == plain,
+                         qPrintable(decorated + u" → "_s + judged(decorated)));
+        }
+    }
+
+    void marks_of_unknown_words() {
+        QCOMPARE(apertium::marked_unknown_words(u"*Hola el *gato 2*3 * *d'a *café\u0301"_s),
+                 (QStringList{u"Hola"_s, u"gato"_s, u"d'a"_s, u"café\u0301"_s}));
+    }
+
+    // The sample is cut at a word's start, composed, and never longer than its bound, whatever
+    // the text holds.
+    void the_judging_sample_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("sample");
+        const QString words = u"palabras "_s.repeated(300);  // the 223rd starts at 1,998
+        QTest::newRow("short, decomposed") << u"cafe\u0301 noir"_s << u"caf\u00e9 noir"_s;
+        QTest::newRow("cut before the word that crosses the bound") << words << words.first(1998);
+        QTest::newRow("one endless word") << u"a"_s.repeated(300'000) << u"a"_s.repeated(2000);
+        QTest::newRow("an endless word of astral letters")
+            << u"\U0001D400"_s.repeated(150'000) << u"\U0001D400"_s.repeated(1000);
+    }
+    void the_judging_sample() {
+        QFETCH(QString, text);
+        QFETCH(QString, sample);
+        QCOMPARE(apertium::judging_sample(text), sample);
     }
 };
 

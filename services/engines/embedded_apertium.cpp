@@ -7,6 +7,7 @@
 #include "apertium/running/dispatcher.h"
 #include "apertium/running/sections.h"
 #include "language_detector.h"
+#include "words.h"
 
 #include <QDir>
 #include <algorithm>
@@ -59,7 +60,7 @@ QString EmbeddedApertiumClient::translate_through(QString text, const QString& p
         throw TranslationFailure(u"The %1 pair is not installed in “%2”."_s.arg(
             pair, QDir::toNativeSeparators(apertium::modes_folder(m_settings.data_folder))));
     }
-    if (!has_words(text)) return text;
+    if (!words::any_in(text)) return text;
     return m_dispatcher->wait(start_through(std::exchange(text, QString()).toUtf8(), {*mode}));
 }
 
@@ -89,7 +90,7 @@ QString EmbeddedApertiumClient::finish(Outcome outcome) {
 std::vector<apertium::Mode> EmbeddedApertiumClient::route(const QString& text,
                                                           const QString& target_language) {
     const Language& target = target_in(languages(), target_language);
-    if (!has_words(text)) return {};
+    if (!words::any_in(text)) return {};
 
     const std::vector<apertium::Mode> modes = installed_modes();
     std::vector<apertium::Pair> pairs;

@@ -3,6 +3,7 @@
 
 #include "plain_text.h"
 #include "web/text_layout.h"
+#include "words.h"
 
 #include <algorithm>
 
@@ -28,7 +29,7 @@ QString PiecewiseClient::translate(QString text, const QString& target_language)
 
 QString PiecewiseClient::translate_text(QString text, const QString& target_language) {
     const Language& target = target_in(languages(), target_language);
-    if (!has_words(text)) return text;
+    if (!words::any_in(text)) return text;
     const std::optional<QString> service_target = m_service->service_target(m_http, text, target);
     if (!service_target) return text;
 

@@ -2,6 +2,7 @@
 #include "apertium/judging/judge.h"
 
 #include "apertium/judging/alphabet.h"
+#include "words.h"
 
 #include <QHash>
 #include <QLocale>
@@ -28,25 +29,6 @@ constexpr double detector_margin = 0.15;
 constexpr int confident_bytes = 100;
 constexpr int confident_percent = 60;
 
-bool is_word_character(QChar c) {
-    return c.isLetterOrNumber() || c.isMark();
-}
-
-// The words of text: runs of letters, marks and digits.
-QList<QStringView> words_of(QStringView text) {
-    QList<QStringView> words;
-    qsizetype start = -1;
-    for (qsizetype i = 0; i <= text.size(); ++i) {
-        const bool inside = i < text.size() && is_word_character(text[i]);
-        if (inside && start < 0) start = i;
-        if (!inside && start >= 0) {
-            words.append(text.sliced(start, i - start));
-            start = -1;
-        }
-    }
-    return words;
-}
-
 // Part of an address, a path or a file name ("http://gnome.org", "/usr/share", "me@host",
 // "Locations.xml"): the run of text between spaces that holds the word has "://" or an at sign,
 // starts a path, or has a dot between a letter and a small letter. A slash alone ("and/or",
@@ -71,9 +53,10 @@ bool in_an_address(QStringView text, QStringView word) {
     return false;
 }
 
-// A word that tells no language: a number, an acronym ("GTK"), a name in camel case
-// ("GtkWindow"), a printf conversion's letters ("%s", "%'d", "%2$s"), part of an address.
-bool tells_no_language(QStringView text, QStringView word) {
+// A word that tells no language: one with a digit, an acronym ("GTK") among words in small
+// letters, a name in camel case ("GtkWindow"), a printf conversion's letters ("%s", "%'d",
+// "%2$s"), part of an address. In a text written all in capitals, words in capitals are words.
+bool tells_no_language(QStringView text, QStringView word, bool capitals_are_acronyms) {
     if (std::ranges::any_of(word, [](QChar c) { return c.isDigit(); })) return true;
     if (in_an_address(text, word)) return true;
     // Between the % and its letters: flags, a width, a precision, an argument's position.
@@ -87,7 +70,24 @@ bool tells_no_language(QStringView text, QStringView word) {
         ++upper;
         if (i > 0 && word[i - 1].isLower()) return true;  // camel case
     }
-    return upper >= 2 && upper == std::ranges::count_if(word, [](QChar c) { return c.isLetter(); });
+    return capitals_are_acronyms && upper >= 2 &&
+           upper == std::ranges::count_if(word, [](QChar c) { return c.isLetter(); });
+}
+
+// The parts an analyser may take a word for, where the word holds punctuation that Unicode keeps
+// inside a word and an analyser may not ("d'a", "l'home", "Fin.Sigue"): its runs of letters,
+// marks and digits.
+QList<QStringView> parts_of(QStringView word) {
+    QList<QStringView> parts;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= word.size(); ++i) {
+        const bool inside = i < word.size() && (word[i].isLetterOrNumber() || word[i].isMark() ||
+                                                word[i].isSurrogate());
+        if (inside) continue;
+        if (i > start) parts.append(word.sliced(start, i - start));
+        start = i + 1;
+    }
+    return parts;
 }
 
 }  // namespace
@@ -194,20 +194,25 @@ void LanguageJudge::weigh_the_detector(const DetectedLanguages& detected) {
 // a Latin one, and no acronym or placeholder counts against any language.
 void LanguageJudge::count_the_words(const QString& text) {
     m_sample = judging_sample(text);
+    const QList<QStringView> all = words::of(m_sample);
+    const bool capitals_are_acronyms = std::ranges::any_of(all, [](QStringView word) {
+        return std::ranges::any_of(word, [](QChar c) { return c.isLower(); });
+    });
+    QList<QStringView> counted;
+    for (const QStringView word : all) {
+        if (!tells_no_language(m_sample, word, capitals_are_acronyms)) counted.append(word);
+    }
     // The script most of its words are written in: an English word or two inside Urdu text
     // leave it Urdu.
     std::map<QChar::Script, qsizetype> words;
-    const QList<QStringView> all = words_of(m_sample);
-    for (const QStringView word : all) {
-        if (!tells_no_language(m_sample, word)) ++words[word.front().script()];
-    }
+    for (const QStringView word : counted) ++words[words::script_of(word)];
+    words.erase(QChar::Script_Common);
     const auto most_used = std::ranges::max_element(
         words, {}, [](const auto& script_words) { return script_words.second; });
     m_script = most_used == words.end() ? QChar::Script_Latin : most_used->first;
     m_words.clear();
-    for (const QStringView word : all) {
-        if (word.front().script() == m_script && !tells_no_language(m_sample, word))
-            m_words.append(word.toString());
+    for (const QStringView word : counted) {
+        if (words::script_of(word) == m_script) m_words.append(word.toString());
     }
 }
 
@@ -233,18 +238,29 @@ void LanguageJudge::read(const std::vector<const Option*>& batch) {
     }
 }
 
-// How many of the sample's words that count are among the surfaces an analyser did not know.
+// How many of the sample's words that count are among the surfaces an analyser did not know: a
+// word whole, or a word the analyser took as parts, one of which it did not know.
 qsizetype LanguageJudge::unknown_count(const QStringList& unknown_surfaces) const {
     QHash<QString, qsizetype> missed;
     for (const QString& surface : unknown_surfaces) {
-        for (const QStringView word : words_of(surface)) ++missed[word.toString()];
+        for (const QStringView word : words::of(surface)) ++missed[word.toString()];
     }
+    const auto take = [&](const QString& word) {
+        const auto at = missed.find(word);
+        if (at == missed.end() || *at == 0) return false;
+        --*at;
+        return true;
+    };
     qsizetype unknown = 0;
     for (const QString& word : std::as_const(m_words)) {
-        if (auto at = missed.find(word); at != missed.end() && *at > 0) {
-            --*at;
+        if (take(word)) {
             ++unknown;
+            continue;
         }
+        const QList<QStringView> parts = parts_of(word);
+        if (parts.size() > 1 &&
+            std::ranges::any_of(parts, [&](QStringView part) { return take(part.toString()); }))
+            ++unknown;
     }
     return unknown;
 }

@@ -2,6 +2,7 @@
 #include "apertium/judging/routes.h"
 
 #include "failure.h"
+#include "words.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -250,14 +251,6 @@ QString languages_from(QStringList direct, QStringList through, qsizetype room) 
     throw TranslationFailure(opening + offer + languages_from(direct, through, room) + u'.');
 }
 
-namespace {
-
-bool is_word_character(QChar c) {
-    return c.isLetterOrNumber() || c.isMark();
-}
-
-}  // namespace
-
 std::vector<size_t> route_from(std::span<const Pair> pairs, const QString& source,
                                const QString& target, bool through_another) {
     if (const auto direct = pair_from(pairs, source, target)) return {*direct};
@@ -269,31 +262,19 @@ std::vector<size_t> route_from(std::span<const Pair> pairs, const QString& sourc
 }
 
 QString judging_sample(const QString& text) {
+    // Enough words to tell a language by, and a cost that no text can stretch: a cut at a word's
+    // start, or inside a word longer than the sample. Composed as Unicode composes it, so that
+    // a decomposed text reads as the same text does composed.
     constexpr qsizetype sample_chars = 2000;
-    if (text.size() <= sample_chars) return text;
-    qsizetype end = sample_chars;
-    while (end < text.size() && is_word_character(text[end])) ++end;
-    return text.first(end);
-}
-
-qsizetype word_count(const QString& text) {
-    qsizetype words = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i].isLetter() && (i == 0 || !is_word_character(text[i - 1]))) ++words;
-    }
-    return words;
+    return words::start_of(text, sample_chars).toString().normalized(QString::NormalizationForm_C);
 }
 
 QStringList marked_unknown_words(const QString& translation) {
+    // The text's own asterisks were taken out before it was translated: each left is a mark.
     QStringList marked;
-    for (qsizetype i = 0; i + 1 < translation.size(); ++i) {
-        if (translation[i] == u'*' && translation[i + 1].isLetter() &&
-            (i == 0 || !is_word_character(translation[i - 1]))) {
-            qsizetype end = i + 1;
-            while (end < translation.size() && is_word_character(translation[end])) ++end;
-            marked.append(translation.sliced(i + 1, end - i - 1));
-            i = end - 1;
-        }
+    for (const QStringView word : words::of(translation)) {
+        const qsizetype at = word.data() - translation.data();
+        if (at > 0 && translation[at - 1] == u'*') marked.append(word.toString());
     }
     return marked;
 }

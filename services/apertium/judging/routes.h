@@ -72,13 +72,10 @@ QStringList neighbours_the_detector_misses(std::span<const Pair> pairs, const QS
 // into Apertium's broadest languages first, whose analysers are its most complete.
 std::vector<size_t> pairs_from(std::span<const Pair> pairs, const QString& source);
 
-// The first words of a text, enough to judge its language by.
+// The first words of a text, enough to judge its language by, in Unicode's composed form.
 QString judging_sample(const QString& text);
 
 // The words in a translation that Apertium marked as unknown ("*word"), without their marks.
 QStringList marked_unknown_words(const QString& translation);
-
-// The words in a text.
-qsizetype word_count(const QString& text);
 
 }  // namespace apertium

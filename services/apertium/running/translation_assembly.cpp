@@ -4,6 +4,7 @@
 #include "apertium/running/txt_format.h"
 #include "plain_text.h"
 #include "translation_client.h"
+#include "words.h"
 
 #include <algorithm>
 
@@ -110,8 +111,9 @@ TranslationAssembly::Outcome TranslationAssembly::finish() {
                     .arg(lines(original_ends, original_open))};
     }
     // A program that gives up can still pass its silence on as if it were the answer.
-    if (!m_has_content && has_words(original_text(0, m_original.size())))
-        return {std::nullopt, u"The %1 pair gave no translation for a text with words."_s.arg(m_pair)};
+    if (!m_has_content && words::any_in(original_text(0, m_original.size())))
+        return {std::nullopt,
+                u"The %1 pair gave no translation for a text with words."_s.arg(m_pair)};
     m_translation += with_line_edges(original_text(m_original_at, m_original.size()), m_line);
     m_line.clear();
     return {std::move(m_translation), {}};
