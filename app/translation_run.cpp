@@ -41,13 +41,14 @@ ReadFile read_now(const QString& path) {
     }
 }
 
-// Whether two paths name one file. Their text alone does not tell: on a disk that ignores case
-// (a USB stick, a casefold folder) "A.txt" and "a.txt" are one file, as are two hard links.
-bool same_file(const QFileInfo& a, const QFileInfo& b) {
+// Whether two paths name one file, as the disk has them now: an output written a moment ago
+// may have made either. Their text alone does not tell: on a disk that ignores case (a USB
+// stick, a casefold folder) "A.txt" and "a.txt" are one file, as are two hard links.
+bool same_file(const QString& a, const QString& b) {
     if (a == b) return true;
-    if (!a.exists() || !b.exists() || a.size() != b.size()) return false;
-    std::error_code error;
-    return std::filesystem::equivalent(a.filesystemFilePath(), b.filesystemFilePath(), error);
+    std::error_code error;  // a file that is not there is no other file
+    return std::filesystem::equivalent(QFileInfo(a).filesystemAbsoluteFilePath(),
+                                       QFileInfo(b).filesystemAbsoluteFilePath(), error);
 }
 
 // The error box that ended a batch.
@@ -81,22 +82,11 @@ std::optional<Failed> translate_files(const RunRequest& request, const QString& 
     std::deque<ReadFile> read;  // the files from the current one on that have been read
     qsizetype next_to_read = 0;
     qint64 bytes_ahead = 0;
-    // Each path's file looked up once a run, not once for every file read ahead after it:
-    // where every translation is remembered, the lookups would cost more than the files.
-    std::vector<std::optional<QFileInfo>> input_infos(sizes.size());
-    std::vector<std::optional<QFileInfo>> output_infos(sizes.size());
-    const auto info = [](std::optional<QFileInfo>& cached, const QString& path) -> QFileInfo& {
-        if (!cached) cached.emplace(path);
-        return *cached;
-    };
     // Whether reading a file ahead could miss what this run writes into it before its turn.
     const auto written_before = [&](qsizetype current, qsizetype file) {
-        const QFileInfo& input = info(input_infos[static_cast<size_t>(file)], inputs[file]);
-        if (!input.exists()) return true;  // an earlier output may yet make it
+        if (!QFileInfo::exists(inputs[file])) return true;  // an earlier output may yet make it
         for (qsizetype earlier = current; earlier < file; ++earlier) {
-            if (same_file(info(output_infos[static_cast<size_t>(earlier)],
-                               output_path_for(request.output_folder, inputs[earlier])),
-                          input))
+            if (same_file(output_path_for(request.output_folder, inputs[earlier]), inputs[file]))
                 return true;
         }
         return false;

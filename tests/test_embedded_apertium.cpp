@@ -205,6 +205,17 @@ private slots:
         // Read by every installed language, the broken one left out.
         QTest::newRow("placeholder Latin into Spanish") << lorem << u"es"_s << lorem;
         QTest::newRow("Catalan into Spanish") << u"Bon dia"_s << u"es"_s << u"Buenos días"_s;
+        // Emoji as keyboards type them, with the variation selector after the symbol.
+        QTest::newRow("English with a heart")
+            << u"Thanks ❤️"_s << u"es"_s << u"Gracias ❤️"_s;
+        QTest::newRow("Spanish with a heart")
+            << u"Gracias ❤️"_s << u"en"_s << u"Thank you ❤️"_s;
+        QTest::newRow("Spanish with a heart into Spanish")
+            << u"Gracias ❤️"_s << u"es"_s << u"Gracias ❤️"_s;
+        QTest::newRow("English with a check mark")
+            << u"Done ✔️"_s << u"es"_s << u"Hecho ✔️"_s;
+        QTest::newRow("a notice in capitals") << u"PLEASE READ THIS CAREFULLY"_s << u"es"_s
+                                              << u"Complacer LEÍDO ESTO CUIDADOSAMENTE"_s;
     }
     void short_and_unsure_texts_are_judged() {
         QFETCH(QString, text);
@@ -223,6 +234,16 @@ private slots:
                                "' | lt-proc -g '" +
                                data.file(u"missing/epo-spa.autogen.bin"_s).toUtf8() + "'\n"));
         QCOMPARE(translate_or_fail(*embedded(in_folder(data)), text, target), expected);
+    }
+
+    // A run of letters with no end (a line of "aaaa…", a blob of letters) is judged on its
+    // first few thousand, as a short text is: the analysers never see the rest of it.
+    void an_endless_word_is_judged_as_a_short_text_is() {
+        DataFolder data;
+        for (const QString& mode : {u"eng-spa"_s, u"spa-eng"_s, u"fr-es"_s, u"es-fr"_s})
+            QVERIFY(data.copy_installed(mode));
+        const QString word = u"a"_s.repeated(300'000);
+        QCOMPARE(translate_or_fail(*embedded(in_folder(data)), word, u"es"_s), word);
     }
 
     void a_missing_route_names_what_reaches_the_target() {

@@ -228,6 +228,30 @@ private slots:
         QCOMPARE(m_client.calls.size(), 3);
     }
 
+    // Two outputs of one file under two names (on a disk that ignores case, "out/a.txt" and
+    // "out/A.txt"; here a symbolic link), and an input, further on than the files read ahead,
+    // that is that file: the first output changes its size, the second its text, so it is read
+    // at its turn, not after the first.
+    void a_file_two_outputs_write_is_read_at_its_turn() {
+        QVERIFY(QDir(m_dir->path()).mkpath(u"in2"_s));
+        QVERIFY(write_file(in(u"a.txt"_s), "one"_ba));
+        QVERIFY(write_file(m_dir->filePath(u"in2/A.txt"_s), "second"_ba));
+        QVERIFY(write_file(out(u"a.txt"_s), "stale"_ba));
+        QVERIFY(QFile::link(u"a.txt"_s, out(u"A.txt"_s)));
+        QStringList inputs{in(u"a.txt"_s), m_dir->filePath(u"in2/A.txt"_s)};
+        for (int i = 0; i < 16; ++i) {
+            inputs.append(in(u"%1.txt"_s.arg(i)));
+            QVERIFY(write_file(inputs.back(), "x"_ba));
+        }
+        inputs.append(out(u"a.txt"_s));
+        m_client.answer = [](const QString& text) { return text.toUpper(); };
+        run(u"es"_s, inputs);
+        QCOMPARE(m_dialogs.boxes, QList<Box>{success});
+        QCOMPARE(m_client.calls.size(), inputs.size());
+        QCOMPARE(m_client.calls.back().text, read_file(out(u"A.txt"_s)));
+        QCOMPARE(m_client.calls.back().text, u"SECOND"_s);
+    }
+
     void failure_in_the_inputs_folder_keeps_the_input() {
         m_client.answer = [](const QString&) { return QString(QChar(0xDC00)); };
         QVERIFY(write_file(in(u"a.txt"_s), "precious"_ba));
