@@ -109,6 +109,7 @@ enum class Asked {
     JustBeforeTheBox,
     WhileTheBoxShows,
     TheBoxToClose,
+    JustAfterTheBox,
     // As Qt's Wayland platform passes on the compositor's request: QWindow::close().
     ThroughQtWhileTheBoxShows,
 };
@@ -149,6 +150,10 @@ private slots:
             << Asked::WhileTheBoxShows << u"second"_s << u"Translation Error"_s << true;
         QTest::newRow("through Qt while the box shows")
             << Asked::ThroughQtWhileTheBoxShows << QString() << u"Success"_s << true;
+        QTest::newRow("just after the box")
+            << Asked::JustAfterTheBox << QString() << u"Success"_s << true;
+        QTest::newRow("just after the error box")
+            << Asked::JustAfterTheBox << u"second"_s << u"Translation Error"_s << true;
         // A request to close the box closes the box alone.
         QTest::newRow("the box asked to close")
             << Asked::TheBoxToClose << QString() << u"Success"_s << false;
@@ -198,6 +203,7 @@ private slots:
             QTest::qWait(100);  // the user reads the box
             QVERIFY(window.isVisible());
             QTest::mouseClick(qobject_cast<QMessageBox*>(box)->buttons().front(), Qt::LeftButton);
+            if (asked == Asked::JustAfterTheBox) m_window_manager.ask_to_close(window.winId());
         });
         // Pressed from the application's event loop, which the window's close ends; a program
         // still running a while after the run ends with 2.
