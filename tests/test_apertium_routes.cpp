@@ -88,6 +88,37 @@ QString route_of(const QString& text, const DetectedLanguages& detected, const Q
     return outcome(pairs, text, detected, target, unknown_by_source).section(u',', 0, 0);
 }
 
+// Readers that know the words of their language's lexicon (in small letters), and no other.
+apertium::UnknownWords lexicon_readers(QHash<QString, QStringList> lexicons) {
+    return [lexicons = std::move(lexicons)](const QStringList& languages, const QString& sample) {
+        std::vector<std::optional<QStringList>> unknown;
+        for (const QString& language : languages) {
+            QStringList missed;
+            for (const QStringView word : words::of(sample)) {
+                if (!lexicons.value(language).contains(word.toString().toLower()))
+                    missed.append(word.toString());
+            }
+            unknown.emplace_back(missed);
+        }
+        return unknown;
+    };
+}
+
+// The first step of the route as "nno>dan", "already" when none, or the failure's description.
+QString first_step(std::span<const apertium::Pair> pairs, const QString& text,
+                   const DetectedLanguages& detected, const QString& target,
+                   const apertium::UnknownWords& readers) {
+    try {
+        apertium::LanguageJudge judge(pairs, *LanguageTable::standard().find(target), true,
+                                      u"Apertium"_s, readers, detect_languages);
+        const std::vector<size_t> steps = judge.route(text, detected);
+        if (steps.empty()) return u"already"_s;
+        return pairs[steps.front()].source + u'>' + pairs[steps.front()].target;
+    } catch (const TranslationFailure& failure) {
+        return failure.description();
+    }
+}
+
 }  // namespace
 
 class TestApertiumRoutes : public QObject {
@@ -278,18 +309,21 @@ private slots:
         QTest::addColumn<QStringList>("read");
         using Unknown = UnknownBySource;
         const QStringList first{u"spa"_s, u"eng"_s};
+        // Its close neighbours read too, unless it knows every word: the words only one of them
+        // knows decide.
+        const QStringList neighbours{u"por"_s, u"glg"_s};
         QTest::newRow("the detector's language knows every word")
             << qsizetype(4) << false << Unknown{{u"spa"_s, 0}} << first;
         QTest::newRow("it knows nine words in ten")
-            << qsizetype(40) << false << Unknown{{u"spa"_s, 4}} << first;
+            << qsizetype(40) << false << Unknown{{u"spa"_s, 4}} << first + neighbours;
         const QStringList others{u"cat"_s, u"fra"_s, u"por"_s, u"ita"_s,
                                  u"glg"_s, u"deu"_s, u"epo"_s};
         QTest::newRow("short, it knows most of them: the others read too")
             << qsizetype(4) << true << Unknown{{u"spa"_s, 1}} << first + others;
         QTest::newRow("long, it knows most of them: the others read too")
             << qsizetype(60) << true << Unknown{{u"spa"_s, 20}} << first + others;
-        QTest::newRow("long, it knows nearly all: nobody else reads it")
-            << qsizetype(60) << true << Unknown{{u"spa"_s, 5}} << first;
+        QTest::newRow("long, it knows nearly all: its close neighbours alone read it")
+            << qsizetype(60) << true << Unknown{{u"spa"_s, 5}} << first + neighbours;
         // Four at a time: the same family as the detector's language first, then the target's,
         // then the rest; within each, Apertium's broadest languages first.
         QTest::newRow("nobody knows most: the others read, until one knows every word")
@@ -374,7 +408,10 @@ private slots:
         QTest::addColumn<QString>("expected");
         using Unknown = UnknownBySource;
         QTest::newRow("Catalan") << Unknown{{u"cat"_s, 2}, {u"oci"_s, 20}}
-                                 << QStringList{u"cat"_s, u"eng"_s} << u"cat>eng"_s;
+                                 << QStringList{u"cat"_s, u"eng"_s, u"oci"_s} << u"cat>eng"_s;
+        QTest::newRow("Catalan it knows every word of")
+            << Unknown{{u"cat"_s, 0}, {u"oci"_s, 20}} << QStringList{u"cat"_s, u"eng"_s}
+            << u"cat>eng"_s;
         QTest::newRow("Occitan") << Unknown{{u"cat"_s, 20}, {u"oci"_s, 3}}
                                  << QStringList{u"cat"_s, u"eng"_s, u"oci"_s} << u"oci>eng"_s;
     }
@@ -718,35 +755,18 @@ private slots:
     void decorations_change_nothing() {
         QFETCH(QString, text);
         QFETCH(QString, target);
-        const QHash<QString, QStringList> lexicons{
+        const apertium::UnknownWords readers = lexicon_readers({
             {u"spa"_s, u"gracias por todo lo que hiciste nosotros ayer"_s.split(u' ')},
             {u"eng"_s, u"thanks for everything you did us yesterday"_s.split(u' ')},
-        };
-        const auto readers = [&](const QStringList& languages, const QString& sample) {
-            std::vector<std::optional<QStringList>> unknown;
-            for (const QString& language : languages) {
-                QStringList missed;
-                for (const QStringView word : words::of(sample)) {
-                    if (!lexicons.value(language).contains(word.toString().toLower()))
-                        missed.append(word.toString());
-                }
-                unknown.emplace_back(missed);
-            }
-            return unknown;
-        };
+        });
         const std::vector<apertium::Pair> pairs{{u"eng"_s, u"spa"_s}, {u"spa"_s, u"eng"_s}};
-        const auto judged = [&](const QString& each) -> QString {
-            try {
-                apertium::LanguageJudge judge(pairs, *LanguageTable::standard().find(target), true,
-                                              u"Apertium"_s, readers, detect_languages);
-                const std::vector<size_t> steps = judge.route(each, detect_languages(each));
-                return steps.empty() ? u"already"_s : pairs[steps.front()].source;
-            } catch (const TranslationFailure& failure) {
-                return failure.description();
-            }
+        const auto judged = [&](const QString& each) {
+            return first_step(pairs, each, detect_languages(each), target, readers)
+                .section(u'>', 0, 0);
         };
         const QString plain = judged(text);
-        QVERIFY(plain == "already"_L1 || plain == "spa"_L1 || plain == "eng"_L1);
+        QVERIFY2(plain == "already"_L1 || plain == "spa"_L1 || plain == "eng"_L1,
+                 qPrintable(plain));
         const QStringList decorations{
             u"❤️"_s, u"✔️"_s,   u"⚠️"_s,  u"👍🏽"_s, u"👨‍👩‍👧"_s,
             u"🇪🇸"_s,     u"1️⃣"_s,  u"•"_s,       u"→"_s,        u"©"_s,
@@ -761,6 +781,69 @@ private slots:
                 QVERIFY2(judged(decorated) == plain,
                          qPrintable(decorated + u" → "_s + judged(decorated)));
         }
+    }
+
+    // Close neighbours' readers know most words of each other's texts, and the detector mixes
+    // them up: the words only one of them knows decide, on a line and on a long text the
+    // detector is confident of alike.
+    void words_only_one_neighbour_knows_decide_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("codes");
+        QTest::addColumn<int>("bytes");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("expected");
+        // Twenty words all three know, and one or two that only one of them knows.
+        const QString shared =
+            u"det er en fil som kan ha mange ord i seg og den står her for alle til bruk nå "_s;
+        const QString nynorsk = shared + u"ikkje. "_s;
+        const QString bokmal = shared + u"ikke blir. "_s;
+        const QString danish = shared + u"bliver. "_s;
+        const QString spanish_words =
+            u"no se puede abrir el fichero de la carpeta que tiene muchas palabras para todos los usuarios con "_s;
+        const QString aragonese = spanish_words + u"obchecto. "_s;
+        const QString spanish = spanish_words + u"objeto. "_s;
+        QTest::newRow("Nynorsk, long")
+            << nynorsk.repeated(20) << QStringList{u"no"_s} << 800 << u"da"_s << u"nno>dan"_s;
+        QTest::newRow("Nynorsk, a line")
+            << nynorsk << QStringList{u"no"_s, u"da"_s} << 40 << u"da"_s << u"nno>dan"_s;
+        QTest::newRow("Bokmål, long")
+            << bokmal.repeated(20) << QStringList{u"no"_s} << 800 << u"da"_s << u"nob>dan"_s;
+        QTest::newRow("Bokmål, a line")
+            << bokmal << QStringList{u"da"_s, u"no"_s} << 40 << u"da"_s << u"nob>dan"_s;
+        QTest::newRow("Danish, a line")
+            << danish << QStringList{u"no"_s} << 40 << u"sv"_s << u"dan>swe"_s;
+        QTest::newRow("Aragonese into Spanish")
+            << aragonese << QStringList{u"es"_s} << 40 << u"es"_s << u"arg>spa"_s;
+        QTest::newRow("Aragonese, long, into Spanish")
+            << aragonese.repeated(20) << QStringList{u"es"_s} << 800 << u"es"_s << u"arg>spa"_s;
+        QTest::newRow("Spanish into Spanish")
+            << spanish << QStringList{u"es"_s} << 40 << u"es"_s << u"already"_s;
+    }
+    void words_only_one_neighbour_knows_decide() {
+        QFETCH(QString, text);
+        QFETCH(QStringList, codes);
+        QFETCH(int, bytes);
+        QFETCH(QString, target);
+        QFETCH(QString, expected);
+        // Each reader knows the shared words and its own.
+        const QStringList norwegian =
+            u"det er en fil som kan ha mange ord i seg og den står her for alle til bruk nå"_s
+                .split(u' ');
+        const QStringList spanish_lexicon =
+            u"no se puede abrir el fichero de la carpeta que tiene muchas palabras para todos los usuarios con"_s
+                .split(u' ');
+        const apertium::UnknownWords readers = lexicon_readers({
+            {u"nno"_s, norwegian + QStringList{u"ikkje"_s}},
+            {u"nob"_s, norwegian + QStringList{u"ikke"_s, u"blir"_s}},
+            {u"dan"_s, norwegian + QStringList{u"ikke"_s, u"bliver"_s}},
+            {u"spa"_s, spanish_lexicon + QStringList{u"objeto"_s}},
+            {u"arg"_s, spanish_lexicon + QStringList{u"obchecto"_s}},
+        });
+        const std::vector<apertium::Pair> pairs{
+            {u"nno"_s, u"dan"_s}, {u"nob"_s, u"dan"_s}, {u"dan"_s, u"nob"_s}, {u"dan"_s, u"swe"_s},
+            {u"nob"_s, u"swe"_s}, {u"arg"_s, u"spa"_s}, {u"spa"_s, u"arg"_s}};
+        const DetectedLanguages detected{codes, true, QList<int>(codes.size(), 90), bytes};
+        QCOMPARE(first_step(pairs, text, detected, target, readers), expected);
     }
 
     void marks_of_unknown_words() {

@@ -55,7 +55,8 @@ bool in_an_address(QStringView text, QStringView word) {
 
 // A word that tells no language: one with a digit, an acronym ("GTK") among words in small
 // letters, a name in camel case ("GtkWindow"), a printf conversion's letters ("%s", "%'d",
-// "%2$s"), part of an address. In a text written all in capitals, words in capitals are words.
+// "%2$s"), part of an address. In a text written all in capitals, longer words in capitals are
+// words.
 bool tells_no_language(QStringView text, QStringView word, bool capitals_are_acronyms) {
     if (std::ranges::any_of(word, [](QChar c) { return c.isDigit(); })) return true;
     if (in_an_address(text, word)) return true;
@@ -70,8 +71,9 @@ bool tells_no_language(QStringView text, QStringView word, bool capitals_are_acr
         ++upper;
         if (i > 0 && word[i - 1].isLower()) return true;  // camel case
     }
-    return capitals_are_acronyms && upper >= 2 &&
-           upper == std::ranges::count_if(word, [](QChar c) { return c.isLetter(); });
+    const auto letters = std::ranges::count_if(word, [](QChar c) { return c.isLetter(); });
+    // Two capitals are a code (a state's, a country's: "SA", "LP") even in a text in capitals.
+    return upper >= 2 && upper == letters && (capitals_are_acronyms || letters == 2);
 }
 
 // The parts an analyser may take a word for, where the word holds punctuation that Unicode keeps
@@ -161,6 +163,7 @@ std::vector<size_t> LanguageJudge::route(const QString& text, const DetectedLang
     read_the_likely_languages();
     read_the_neighbours_the_detector_misses();
     read_the_rest_until_one_knows_nearly_all();
+    read_the_close_neighbours_of_the_best();
     std::ranges::stable_sort(
         m_readings, [](const Reading& a, const Reading& b) { return a.known() > b.known(); });
     ask_the_detector_about_the_readers();
@@ -234,35 +237,53 @@ void LanguageJudge::read(const std::vector<const Option*>& batch) {
             m_cannot_read.append(languages[i]);
             continue;
         }
-        m_readings.push_back({languages[i], m_words.size(), unknown_count(*unknown_surfaces)});
+        m_readings.push_back(reading_by(languages[i], *unknown_surfaces));
     }
 }
 
-// How many of the sample's words that count are among the surfaces an analyser did not know: a
-// word whole, or a word the analyser took as parts, one of which it did not know.
-qsizetype LanguageJudge::unknown_count(const QStringList& unknown_surfaces) const {
-    QHash<QString, qsizetype> missed;
+// Which of the sample's words that count are among the surfaces a language's analyser did not
+// know: a word whole, or a word the analyser took as parts, one of which it did not know.
+LanguageJudge::Reading LanguageJudge::reading_by(const QString& language,
+                                                 const QStringList& unknown_surfaces) const {
+    QHash<QString, qsizetype> unknown;
     for (const QString& surface : unknown_surfaces) {
-        for (const QStringView word : words::of(surface)) ++missed[word.toString()];
+        for (const QStringView word : words::of(surface)) ++unknown[word.toString()];
     }
     const auto take = [&](const QString& word) {
-        const auto at = missed.find(word);
-        if (at == missed.end() || *at == 0) return false;
+        const auto at = unknown.find(word);
+        if (at == unknown.end() || *at == 0) return false;
         --*at;
         return true;
     };
-    qsizetype unknown = 0;
+    Reading reading{language, m_words.size(), 0, {}};
+    reading.missed.reserve(static_cast<size_t>(m_words.size()));
     for (const QString& word : std::as_const(m_words)) {
-        if (take(word)) {
-            ++unknown;
-            continue;
-        }
         const QList<QStringView> parts = parts_of(word);
-        if (parts.size() > 1 &&
-            std::ranges::any_of(parts, [&](QStringView part) { return take(part.toString()); }))
-            ++unknown;
+        const bool missed =
+            take(word) || (parts.size() > 1 && std::ranges::any_of(parts, [&](QStringView part) {
+                               return take(part.toString());
+                           }));
+        reading.missed.push_back(missed);
+        if (missed) ++reading.unknown;
     }
-    return unknown;
+    return reading;
+}
+
+// Whether a close neighbour's reader (which the detector and the counts tell apart least) knows
+// more of the words this reading does not know than this reading knows of those the neighbour does
+// not: the words only one of them knows tell which language it is.
+bool LanguageJudge::outknown(const Reading& reading) const {
+    const auto knows_beyond = [](const Reading& one, const Reading& other) {
+        qsizetype beyond = 0;
+        for (size_t i = 0; i < one.missed.size() && i < other.missed.size(); ++i) {
+            if (!one.missed[i] && other.missed[i]) ++beyond;
+        }
+        return beyond;
+    };
+    return std::ranges::any_of(m_readings, [&](const Reading& other) {
+        return &other != &reading && are_close_neighbours(other.language, reading.language) &&
+               knows_most(other) && knows_beyond(other, reading) > knows_beyond(reading, other);
+    });
 }
 
 // The languages the detector names and the target's own read first: most texts are in one of
@@ -315,6 +336,20 @@ void LanguageJudge::read_the_rest_until_one_knows_nearly_all() {
     while (!m_unread.empty() && !settled()) {
         read({m_unread.begin(), m_unread.begin() + std::min(at_a_time, std::ssize(m_unread))});
     }
+}
+
+// The best reader's close neighbours read the text too, should the reading have stopped before
+// them: it reads their texts nearly as well as its own, and the words only one knows decide.
+void LanguageJudge::read_the_close_neighbours_of_the_best() {
+    const Reading* found = best();
+    // A reader that knows every word no neighbour knows more of.
+    if (!found || !knows_most(*found) || found->unknown == 0) return;
+    const QStringList neighbours = close_neighbours(m_pairs, found->language);
+    std::vector<const Option*> batch;
+    for (const Option* option : m_unread) {
+        if (neighbours.contains(option->language)) batch.push_back(option);
+    }
+    if (!batch.empty()) read(batch);
 }
 
 // Text with no word in any language (names, code, numbers) is written as it is.
@@ -383,6 +418,7 @@ std::optional<std::vector<size_t>> LanguageJudge::the_confident_detectors_langua
     if (reading && found && found->known() - reading->known() > detector_margin &&
         knows_most(*found))
         return std::nullopt;
+    if (reading && outknown(*reading)) return std::nullopt;
     if (reading) return steps_of(*reading);
     if (m_cannot_read.contains(guess)) return option->steps;
     return std::nullopt;
@@ -416,7 +452,7 @@ const LanguageJudge::Reading* LanguageJudge::the_likeliest_of_the_best() const {
     for (const Reading& reading : m_readings) {
         if (!close_to_best(reading)) continue;
         const auto key = [&](const Reading& each) {
-            return std::tuple(!writes_every_letter(each.language, m_words),
+            return std::tuple(!writes_every_letter(each.language, m_words), outknown(each),
                               detector_rank(each.language), !unknown_to_the_detector(each.language),
                               option_of(each.language)->steps.empty(), pivot_rank(each.language));
         };
@@ -479,7 +515,7 @@ void LanguageJudge::read_the_detectors_language_that_has_no_route() {
     const std::vector<std::optional<QStringList>> unknown =
         m_unknown_words({pair->source}, m_sample);
     if (unknown.empty() || !unknown.front()) return;
-    m_unrouted_guess = Reading{pair->source, m_words.size(), unknown_count(*unknown.front())};
+    m_unrouted_guess = reading_by(pair->source, *unknown.front());
 }
 
 // The detector's sure language has no route into the target, and readers know words of the text:

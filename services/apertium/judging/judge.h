@@ -34,6 +34,7 @@ public:
         QString language;
         qsizetype words = 0;  // the sample's words in the language's script, names left out
         qsizetype unknown = 0;
+        std::vector<bool> missed;  // of each of those words, whether it is unknown
         double known() const {
             return words == 0 ? 0.0
                               : 1.0 - static_cast<double>(unknown) / static_cast<double>(words);
@@ -68,6 +69,7 @@ private:
     void read_the_likely_languages();
     void read_the_neighbours_the_detector_misses();
     void read_the_rest_until_one_knows_nearly_all();
+    void read_the_close_neighbours_of_the_best();
     void read_the_detectors_language_that_has_no_route();
     void ask_the_detector_about_the_readers();
     std::optional<std::vector<size_t>> copy_when_there_are_no_words() const;
@@ -85,7 +87,8 @@ private:
     const Reading* best() const;
     const Reading* the_likeliest_of_the_best() const;
     bool the_detectors_language_is_refuted() const;
-    qsizetype unknown_count(const QStringList& unknown_surfaces) const;
+    Reading reading_by(const QString& language, const QStringList& unknown_surfaces) const;
+    bool outknown(const Reading& reading) const;
     qsizetype detector_rank(const QString& language) const;
     bool detector_is_sure() const;
     bool detector_is_confident() const;

@@ -68,6 +68,14 @@ bool unknown_to_the_detector(const QString& apertium_code);
 // know: text in them it takes for a neighbour ("oci" for "cat", Occitan for Catalan).
 QStringList neighbours_the_detector_misses(std::span<const Pair> pairs, const QString& language);
 
+// The languages that pairs start from so close to language that most words of a text in one are
+// words of the other too (Nynorsk, Bokmål and Danish; Galician and Portuguese; Malay and
+// Indonesian): only the words one of them knows and the other does not tell them apart.
+QStringList close_neighbours(std::span<const Pair> pairs, const QString& language);
+
+// Whether two languages (Apertium's codes, any variant) are such close neighbours.
+bool are_close_neighbours(const QString& one, const QString& other);
+
 // The pairs (indices into pairs) from source, the one to read source's text with first: those
 // into Apertium's broadest languages first, whose analysers are its most complete.
 std::vector<size_t> pairs_from(std::span<const Pair> pairs, const QString& source);
