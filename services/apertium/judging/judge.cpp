@@ -273,10 +273,10 @@ LanguageJudge::Reading LanguageJudge::reading_by(const QString& language,
 // more of the words this reading does not know than this reading knows of those the neighbour does
 // not: the words only one of them knows tell which language it is.
 bool LanguageJudge::outknown(const Reading& reading) const {
-    const auto knows_beyond = [](const Reading& one, const Reading& other) {
+    const auto knows_beyond = [](const Reading& knower, const Reading& rival) {
         qsizetype beyond = 0;
-        for (size_t i = 0; i < one.missed.size() && i < other.missed.size(); ++i) {
-            if (!one.missed[i] && other.missed[i]) ++beyond;
+        for (size_t i = 0; i < knower.missed.size() && i < rival.missed.size(); ++i) {
+            if (!knower.missed[i] && rival.missed[i]) ++beyond;
         }
         return beyond;
     };

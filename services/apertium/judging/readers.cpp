@@ -95,7 +95,8 @@ std::vector<std::optional<QStringList>> ApertiumReaders::unknown_words(
     if (!reading.empty()) loop.exec(QEventLoop::ExcludeUserInputEvents);
     if (!reading.empty()) {
         // Ended from outside: what the analysers still hold would answer the next call.
-        for (auto held = m_held.begin(); held != m_held.end();) retire((held++)->first);
+        for (auto held = m_held.begin(); held != m_held.end();)
+            retire(QString((held++)->first));  // a copy: the entry goes
         throw TranslationFailure(u"The translation was interrupted."_s);
     }
     return unknown;
@@ -127,7 +128,7 @@ void ApertiumReaders::keep_only(const QStringList& codes) {
     }
 }
 
-void ApertiumReaders::retire(QString code) {
+void ApertiumReaders::retire(const QString& code) {
     const auto held = m_held.find(code);
     if (held == m_held.end()) return;
     // It may be in the middle of telling us something, so it goes once that is done.

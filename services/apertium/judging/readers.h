@@ -66,7 +66,7 @@ private:
     // of that pair and its mode file is unchanged, else a new one. Null when none is left; first
     // then tells the pair it came from.
     apertium::Chain* analyser_for(const Language& language, size_t first);
-    void retire(QString code);
+    void retire(const QString& code);
 
     StageWatch::Limits m_limits;
     std::map<QString, Held> m_held;  // by language

@@ -16,28 +16,28 @@ ChainMailbox::~ChainMailbox() {
 }
 
 void ChainMailbox::send(Order order) {
-    const std::lock_guard lock(m_mutex);
+    const std::scoped_lock lock(m_mutex);
     m_orders.push_back(std::move(order));
     const std::uint64_t one = 1;
     (void)!write(m_wake_fd, &one, sizeof one);
 }
 
 void ChainMailbox::owner_gone() {
-    const std::lock_guard lock(m_mutex);
+    const std::scoped_lock lock(m_mutex);
     m_owner = nullptr;
 }
 
 std::deque<ChainMailbox::Order> ChainMailbox::take_orders() {
     std::uint64_t count = 0;
     (void)!read(m_wake_fd, &count, sizeof count);
-    const std::lock_guard lock(m_mutex);
+    const std::scoped_lock lock(m_mutex);
     return std::exchange(m_orders, {});
 }
 
 void ChainMailbox::tell(std::function<void(Chain&)> news) {
     // Posted while the lock is held: the chain cannot go in between, and once it has gone, Qt
     // drops what was posted to it.
-    const std::lock_guard lock(m_mutex);
+    const std::scoped_lock lock(m_mutex);
     if (!m_owner) return;
     Chain* owner = m_owner;
     QMetaObject::invokeMethod(

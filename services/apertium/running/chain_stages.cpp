@@ -20,7 +20,7 @@ ChainCommands commands_of(const Chain::Plan& plan) {
     QList<QStringList> pipeline = read_pipeline(plan.mode, plan.generator_flag);
     pipeline.removeIf(moves_only_word_bound_blanks);
     if (!plan.analyser_only) return {pipeline, true};
-    QList<QStringList> analyser = analyser_of(pipeline);
+    const QList<QStringList> analyser = analyser_of(pipeline);
     if (analyser.isEmpty()) return {pipeline, true};
     return {analyser, false};
 }

@@ -243,7 +243,7 @@ bool Conductor::begin_text(size_t index, Text& text) {
 void Conductor::feed(size_t index) {
     Slot& slot = m_slots[index];
     while (!slot.stopped && !slot.inbox.empty()) {
-        Segment& segment = slot.inbox.front();
+        const Segment& segment = slot.inbox.front();
         Text* owner = text(segment.text);
         if (!owner && slot.held != segment.text) {
             // Its text has left the chain (failed or handed back) before it reached this stage.
@@ -316,19 +316,22 @@ void Conductor::take_answer(size_t index, QByteArrayView piece, bool ends_text) 
         return;
     }
     Text* owner = text(*slot.held);
-    const std::vector<qsizetype> cuts_at = slot.scan->take(piece);
-    // A text dropped on its way ends early, without the rest of its cut marks.
-    const bool whole_and_sound =
-        !ends_text || slot.scan->sound_when_whole() ||
-        (owner && owner->dropped && slot.scan->sound_so_far() && slot.scan->frames_seen() == 2);
-    if (!slot.scan->sound_so_far() || !whole_and_sound) {
+    const auto not_its_own = [&] {
         stage_failed(index,
                      u"%1 of the %2 pipeline gave an answer that is not its text's own, "
                      "so it went wrong%3"_s.arg(stage_name(slot), m_plan.mode.name,
                                                 sentence_end(said_by(slot))));
-        return;
-    }
-    const qsizetype cuts_seen = slot.scan->cuts_seen();
+    };
+    // A stage that holds a text has a scan of its answer from the text's first byte.
+    if (!slot.scan) return not_its_own();
+    AnswerScan& scan = *slot.scan;
+    const std::vector<qsizetype> cuts_at = scan.take(piece);
+    // A text dropped on its way ends early, without the rest of its cut marks.
+    const bool whole_and_sound =
+        !ends_text || scan.sound_when_whole() ||
+        (owner && owner->dropped && scan.sound_so_far() && scan.frames_seen() == 2);
+    if (!scan.sound_so_far() || !whole_and_sound) return not_its_own();
+    const qsizetype cuts_seen = scan.cuts_seen();
     if (ends_text) {
         end_held_text(slot);
         ++slot.texts_answered;
@@ -405,7 +408,11 @@ void Conductor::finish_answer(Text& text) {
         });
         return;
     }
-    TranslationAssembly::Outcome outcome = text.assembly->finish();
+    // A text to be translated has its assembly from the start.
+    TranslationAssembly::Outcome outcome =
+        text.assembly ? text.assembly->finish()
+                      : TranslationAssembly::Outcome{
+                            std::nullopt, u"The %1 pipeline lost a text."_s.arg(m_plan.mode.name)};
     if (outcome.translation) {
         forget_text(id);
         m_mailbox->tell([id, translation = std::move(*outcome.translation)](Chain& chain) {
@@ -506,11 +513,13 @@ void Conductor::stage_failed(std::optional<size_t> index, const QString& descrip
     m_retiring = true;
     m_mailbox->tell([](Chain& chain) { chain.retiring_news(); });
     // The text it held, or else the next that would have gone into it.
-    Text* victim = nullptr;
-    if (index && m_slots[*index].held) victim = text(*m_slots[*index].held);
+    const Text* victim = nullptr;
+    if (index) {
+        if (const std::optional<TextId>& held = m_slots[*index].held) victim = text(*held);
+    }
     if (!victim) {
         const int stage = index ? static_cast<int>(*index) : -1;
-        for (Text& each : m_texts) {
+        for (const Text& each : m_texts) {
             if (each.passed < stage || !index) {
                 victim = &each;
                 break;
@@ -546,7 +555,9 @@ void Conductor::stage_failed(std::optional<size_t> index, const QString& descrip
 
 void Conductor::fail_with_pending_failure(Text& text) {
     const TextId id = text.id;
-    const QString description = *std::exchange(m_pending_failure, std::nullopt);
+    const QString description =
+        std::exchange(m_pending_failure, std::nullopt)
+            .value_or(u"The %1 pipeline stopped working."_s.arg(m_plan.mode.name));
     forget_text(id);
     m_mailbox->tell([id, description](Chain& chain) { chain.failed_news(id, description); });
 }

@@ -75,13 +75,14 @@ QString ApertiumDispatcher::wait(RunId run, const Progress& progress) {
     const std::unique_ptr<Run> done = std::move(found->second);
     m_runs.erase(found);
     if (done->failure) throw *done->failure;
+    if (!done->translation) throw TranslationFailure(u"The translation was interrupted."_s);
     return std::move(*done->translation);
 }
 
 void ApertiumDispatcher::drop(RunId run) {
     const auto found = m_runs.find(run);
     if (found == m_runs.end()) return;
-    Run& dropped = *found->second;
+    const Run& dropped = *found->second;
     if (dropped.chain && !dropped.finished()) {
         m_texts.erase(dropped.text);
         Chain* chain = dropped.chain;

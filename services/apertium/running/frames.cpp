@@ -2,6 +2,7 @@
 #include "apertium/running/frames.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace apertium {
 
@@ -83,7 +84,7 @@ void AnswerScan::end_of_blank() {
         return;
     }
     if (const qint64 text = number_after(m_blank, frame_start); text >= 0) {
-        m_sound = static_cast<quint64>(text) == m_text && ++m_frames <= 2;
+        m_sound = std::cmp_equal(text, m_text) && ++m_frames <= 2;
         m_frame_last = m_frames == 2;
         return;
     }

@@ -166,8 +166,10 @@ void ProgramStage::start(int input_fd, int output_fd) {
         if (getppid() != parent) _exit(1);
         sigset_t none;
         sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
-        signal(SIGPIPE, SIG_DFL);
+        pthread_sigmask(SIG_SETMASK, &none, nullptr);
+        struct sigaction default_action {};
+        default_action.sa_handler = SIG_DFL;
+        sigaction(SIGPIPE, &default_action, nullptr);
         if (dup2(input_fd, 0) < 0 || dup2(output_fd, 1) < 0 || dup2(errors[1], 2) < 0) _exit(1);
         close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
         execve(executable.c_str(), argv.data(), envp.data());

@@ -13,7 +13,7 @@ StageTurns& StageTurns::shared() {
 }
 
 bool StageTurns::take(const void* holder, int wake_fd) {
-    const std::lock_guard lock(m_mutex);
+    const std::scoped_lock lock(m_mutex);
     if (m_holder == nullptr || m_holder == holder) {
         m_holder = holder;
         return true;
@@ -26,7 +26,7 @@ bool StageTurns::take(const void* holder, int wake_fd) {
 void StageTurns::give_back(const void* holder) {
     std::vector<int> waiting;
     {
-        const std::lock_guard lock(m_mutex);
+        const std::scoped_lock lock(m_mutex);
         if (m_holder != holder) return;
         m_holder = nullptr;
         waiting.swap(m_waiting);
@@ -41,7 +41,7 @@ void StageTurns::give_back(const void* holder) {
 
 void StageTurns::forget(const void* holder, int wake_fd) {
     {
-        const std::lock_guard lock(m_mutex);
+        const std::scoped_lock lock(m_mutex);
         std::erase(m_waiting, wake_fd);
     }
     give_back(holder);

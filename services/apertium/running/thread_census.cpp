@@ -15,12 +15,12 @@ ThreadCensus::~ThreadCensus() {
 }
 
 void ThreadCensus::started() {
-    const std::lock_guard lock(m_mutex);
+    const std::scoped_lock lock(m_mutex);
     ++m_running;
 }
 
 void ThreadCensus::ended() {
-    const std::lock_guard lock(m_mutex);
+    const std::scoped_lock lock(m_mutex);
     --m_running;
     m_changed.notify_all();
 }
