@@ -150,10 +150,13 @@ private slots:
             << Asked::WhileTheBoxShows << u"second"_s << u"Translation Error"_s << true;
         QTest::newRow("through Qt while the box shows")
             << Asked::ThroughQtWhileTheBoxShows << QString() << u"Success"_s << true;
-        QTest::newRow("just after the box")
-            << Asked::JustAfterTheBox << QString() << u"Success"_s << true;
-        QTest::newRow("just after the error box")
-            << Asked::JustAfterTheBox << u"second"_s << u"Translation Error"_s << true;
+        // Many times: a request lost now and then is lost to a race.
+        for (int round = 1; round <= 10; ++round) {
+            QTest::addRow("just after the box, round %d", round)
+                << Asked::JustAfterTheBox << QString() << u"Success"_s << true;
+            QTest::addRow("just after the error box, round %d", round)
+                << Asked::JustAfterTheBox << u"second"_s << u"Translation Error"_s << true;
+        }
         // A request to close the box closes the box alone.
         QTest::newRow("the box asked to close")
             << Asked::TheBoxToClose << QString() << u"Success"_s << false;
