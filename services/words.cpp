@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace words {
 
@@ -29,15 +30,26 @@ UBreakIterator* word_boundaries(QStringView text) {
     return U_SUCCESS(status) ? iterator.get() : nullptr;
 }
 
-bool holds_a_letter(QStringView segment) {
-    const auto* units = reinterpret_cast<const UChar*>(segment.utf16());
-    const auto length = static_cast<int32_t>(segment.size());
+// The first letter of text whose script is taken, if any: a letter of any script, or one of a
+// script of its own.
+std::optional<char32_t> first_letter(QStringView text, bool of_its_own_script = false) {
+    const auto* units = reinterpret_cast<const UChar*>(text.utf16());
+    const auto length = static_cast<int32_t>(text.size());
     for (int32_t i = 0; i < length;) {
         UChar32 c = 0;
         U16_NEXT(units, i, length, c);
-        if (QChar::isLetter(static_cast<char32_t>(c))) return true;
+        const auto letter = static_cast<char32_t>(c);
+        if (!QChar::isLetter(letter)) continue;
+        const QChar::Script script = QChar::script(letter);
+        if (!of_its_own_script ||
+            (script != QChar::Script_Common && script != QChar::Script_Inherited))
+            return letter;
     }
-    return false;
+    return std::nullopt;
+}
+
+bool holds_a_letter(QStringView segment) {
+    return first_letter(segment).has_value();
 }
 
 }  // namespace
@@ -60,17 +72,8 @@ bool any_in(QStringView text) {
 }
 
 QChar::Script script_of(QStringView word) {
-    const auto* units = reinterpret_cast<const UChar*>(word.utf16());
-    const auto length = static_cast<int32_t>(word.size());
-    for (int32_t i = 0; i < length;) {
-        UChar32 c = 0;
-        U16_NEXT(units, i, length, c);
-        const auto letter = static_cast<char32_t>(c);
-        if (!QChar::isLetter(letter)) continue;
-        const QChar::Script script = QChar::script(letter);
-        if (script != QChar::Script_Common && script != QChar::Script_Inherited) return script;
-    }
-    return QChar::Script_Common;
+    const std::optional<char32_t> letter = first_letter(word, true);
+    return letter ? QChar::script(*letter) : QChar::Script_Common;
 }
 
 QStringView start_of(QStringView text, qsizetype max_chars) {
