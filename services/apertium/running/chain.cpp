@@ -3,6 +3,7 @@
 
 #include "apertium/running/chain_mailbox.h"
 #include "apertium/running/conductor.h"
+#include "apertium/running/library_stage.h"
 #include "apertium/running/thread_census.h"
 
 #include <algorithm>
@@ -12,6 +13,7 @@ namespace apertium {
 
 Chain::Chain(Plan plan, const StageWatch::Limits& limits)
     : m_plan(std::move(plan)), m_mailbox(std::make_shared<ChainMailbox>(this)) {
+    LibraryStage::prepare_process();
     auto conductor = std::make_unique<Conductor>(m_plan, limits, m_mailbox);
     ThreadCensus::shared().started();
     std::thread([conductor = std::move(conductor)]() mutable {

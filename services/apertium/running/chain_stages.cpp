@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "apertium/running/chain_stages.h"
 
+#include "apertium/running/library/library_programs.h"
+#include "apertium/running/library_stage.h"
 #include "apertium/running/program_stage.h"
 
 using namespace Qt::StringLiterals;
@@ -26,6 +28,8 @@ ChainCommands commands_of(const Chain::Plan& plan) {
 }
 
 std::unique_ptr<Stage> stage_for(const QStringList& command) {
+    if (std::unique_ptr<LibraryProgram> program = library_program_for(command))
+        return std::make_unique<LibraryStage>(std::move(program));
     return std::make_unique<ProgramStage>(command);
 }
 

@@ -39,8 +39,4 @@ private:
     std::optional<QString> m_ended;
 };
 
-// The processor time a process and every process under it used, and whether any of them is
-// running or waiting for the disk, from /proc; nullopt where it cannot be read.
-std::optional<StageActivity> process_tree_activity(pid_t pid);
-
 }  // namespace apertium

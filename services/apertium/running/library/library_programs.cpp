@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: MIT
+#include "apertium/running/library/library_programs.h"
+
+#include "apertium/running/library/hmm_tagger.h"
+#include "apertium/running/library/lrx_proc.h"
+#include "apertium/running/library/lt_proc.h"
+#include "apertium/running/library/pretransfer.h"
+#include "apertium/running/library/transfer_stages.h"
+
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+namespace apertium {
+
+std::unique_ptr<LibraryProgram> library_program_for(const QStringList& command) {
+    // Only a program named as a mode names it, found on the PATH: a path is a program of its own.
+    if (command.isEmpty() || command.front().contains(u'/')) return nullptr;
+    using Reader = std::function<std::unique_ptr<LibraryProgram>(const QStringList&)>;
+    static const std::map<QString, Reader> readers{
+        {u"lt-proc"_s, &LtProc::from},
+        {u"apertium-tagger"_s, &HmmTagger::from},
+        {u"apertium-pretransfer"_s, &Pretransfer::from},
+        {u"apertium-transfer"_s, &TransferStage::from},
+        {u"apertium-interchunk"_s, &TransferStage::from},
+        {u"apertium-postchunk"_s, &TransferStage::from},
+        {u"lrx-proc"_s, &LrxProc::from},
+    };
+    const auto reader = readers.find(command.front());
+    return reader == readers.end() ? nullptr : reader->second(command);
+}
+
+}  // namespace apertium
