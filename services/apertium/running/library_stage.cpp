@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "apertium/running/library_stage.h"
 
-#include "apertium/running/library/library_exit.h"
+#include "apertium/running/library/library_faults.h"
 #include "apertium/running/stage_activity.h"
 #include "apertium/running/thread_census.h"
 
@@ -17,6 +17,7 @@
 #include <ctime>
 #include <exception>
 #include <mutex>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -27,8 +28,17 @@ struct LibraryStage::Shared {
     std::atomic<pid_t> thread_id{0};
     std::atomic<bool> has_clock{false};
     std::atomic<bool> has_ended{false};
+    std::atomic<bool> returned{false};  // its thread has nothing left to do
+    std::atomic<int> crash_signal{0};   // the signal its thread crashed on
+    std::atomic<bool> counted_out{false};
+    std::vector<char> signal_stack;     // where a crash on its own stack is handled
     clockid_t clock{};
     int events = -1;  // written once, when the thread has ended
+
+    // Whether it has loaded, and whether the chain has asked for before_text() meanwhile.
+    std::mutex load_mutex;
+    bool loaded = false;
+    bool before_text_due = false;
 
     mutable std::mutex mutex;
     std::optional<QString> ended;
@@ -45,8 +55,40 @@ struct LibraryStage::Shared {
         has_ended.store(true, std::memory_order_release);
     }
 
-    // The thread's whole life: it answers until the input ends.
+    // The thread's whole life: it loads, then answers until the input ends; only then does its
+    // output end, so that the chain, seeing the end, finds why.
     void run(int input_fd, int output_fd) {
+        take_this_thread();
+        FILE* output_file = fdopen(output_fd, "wb");
+        UFILE* output = output_file ? u_finit(output_file, nullptr, "UTF-8") : nullptr;
+        if (!output) {
+            finish(u"failed"_s, u"its output could not be opened"_s);
+            ::close(input_fd);
+            if (output_file)
+                std::fclose(output_file);
+            else
+                ::close(output_fd);
+        } else {
+            const auto on_exit = [this, output_fd](int status) {
+                finish(u"stopped with exit code %1"_s.arg(status), {});
+                // Its output ends, which tells the chain it has; the thread waits for ever.
+                ::close(output_fd);
+                ThreadCensus::shared().ended();
+                signal_end();
+            };
+            const LibraryFaults::Scope faults(on_exit, &crash_signal, output_fd, events);
+            if (load())
+                answer(input_fd, output);
+            else
+                ::close(input_fd);
+            u_fclose(output);
+            std::fclose(output_file);
+        }
+        signal_end();
+    }
+
+    void take_this_thread() {
+        // A stage that goes while this one writes to it is an end to tell, not a signal.
         sigset_t pipe_signal;
         sigemptyset(&pipe_signal);
         sigaddset(&pipe_signal, SIGPIPE);
@@ -54,35 +96,36 @@ struct LibraryStage::Shared {
         if (pthread_getcpuclockid(pthread_self(), &clock) == 0)
             has_clock.store(true, std::memory_order_release);
         thread_id.store(gettid(), std::memory_order_release);
+        // A stack overflowed by the library still leaves room to tell of it.
+        signal_stack.resize(64 * 1024);
+        stack_t stack{};
+        stack.ss_sp = signal_stack.data();
+        stack.ss_size = signal_stack.size();
+        sigaltstack(&stack, nullptr);
+    }
 
-        FILE* output_file = fdopen(output_fd, "wb");
-        UFILE* output = output_file ? u_finit(output_file, nullptr, "UTF-8") : nullptr;
-        if (!output) {
-            if (output_file) std::fclose(output_file);
-            else ::close(output_fd);
-            ::close(input_fd);
-            finish(u"failed"_s, u"its output could not be opened"_s);
-        } else {
-            const LibraryExit::Scope exit_scope([this, output_fd](int status) {
-                finish(u"stopped with exit code %1"_s.arg(status), {});
-                // Its output ends, which tells the chain it has; the thread waits for ever.
-                ::close(output_fd);
-                ThreadCensus::shared().ended();
-                signal_end();
-            });
-            try {
-                program->run(input_fd, output);
-                finish(u"ended"_s, {});
-            } catch (const std::exception& error) {
-                finish(u"failed"_s, QString::fromUtf8(error.what()).trimmed());
-            } catch (...) {
-                finish(u"failed"_s, {});
-            }
-            // Only now does its output end, so that the chain, seeing the end, finds why.
-            u_fclose(output);
-            std::fclose(output_file);
+    bool load() {
+        try {
+            program->load();
+        } catch (const std::exception& error) {
+            finish(u"could not load its data"_s, QString::fromUtf8(error.what()).trimmed());
+            return false;
         }
-        signal_end();
+        const std::scoped_lock lock(load_mutex);
+        loaded = true;
+        if (before_text_due) program->before_text();
+        return true;
+    }
+
+    void answer(int input_fd, UFILE* output) {
+        try {
+            program->run(input_fd, output);
+            finish(u"ended"_s, {});
+        } catch (const std::exception& error) {
+            finish(u"failed"_s, QString::fromUtf8(error.what()).trimmed());
+        } catch (...) {
+            finish(u"failed"_s, {});
+        }
     }
 
     void signal_end() const {
@@ -97,6 +140,7 @@ void LibraryStage::prepare_process() {
         UErrorCode status = U_ZERO_ERROR;
         uloc_setDefault("en_US_POSIX", &status);
         xmlInitParser();
+        LibraryFaults::catch_crashes();
     });
 }
 
@@ -112,35 +156,34 @@ LibraryStage::~LibraryStage() {
 }
 
 void LibraryStage::start(int input_fd, int output_fd) {
-    const auto give_up = [&](const QString& why) {
+    m_shared->events = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (m_shared->events < 0) {
         ::close(input_fd);
         ::close(output_fd);
-        throw StageFailure(why);
-    };
-    // Loaded before its thread starts, so that nothing the chain calls between texts can meet a
-    // program half loaded.
-    try {
-        m_shared->program->load();
-    } catch (const std::exception& error) {
-        give_up(QString::fromUtf8(error.what()).trimmed());
+        throw StageFailure(u"no event descriptor could be made"_s);
     }
-    m_shared->events = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (m_shared->events < 0) give_up(u"no event descriptor could be made"_s);
     ThreadCensus::shared().started();
     m_thread = std::thread([shared = m_shared, input_fd, output_fd] {
         shared->run(input_fd, output_fd);
+        shared->returned.store(true, std::memory_order_release);
         ThreadCensus::shared().ended();
     });
 }
 
 void LibraryStage::before_text() {
-    m_shared->program->before_text();
+    const std::scoped_lock lock(m_shared->load_mutex);
+    // Until it has loaded, it has read no text; once it has, its thread waits for this one.
+    if (m_shared->loaded)
+        m_shared->program->before_text();
+    else
+        m_shared->before_text_due = true;
 }
 
 StageActivity LibraryStage::activity() const {
     const pid_t thread = m_shared->thread_id.load(std::memory_order_acquire);
     StageActivity activity;
-    if (thread > 0 && !m_shared->has_ended.load(std::memory_order_acquire)) {
+    if (thread > 0 && !m_shared->has_ended.load(std::memory_order_acquire) &&
+        m_shared->crash_signal.load() == 0) {
         if (const std::optional<StageActivity> seen = thread_activity(thread)) activity = *seen;
     }
     // The thread's own clock is finer than /proc's ticks, and there where /proc is not.
@@ -154,6 +197,12 @@ StageActivity LibraryStage::activity() const {
 }
 
 std::optional<QString> LibraryStage::ended() {
+    if (m_shared->crash_signal.load() != 0) {
+        // Its thread waits for ever, in a signal handler that could not count it out.
+        if (!m_shared->counted_out.exchange(true)) ThreadCensus::shared().ended();
+        return m_shared->crash_signal.load() == SIGABRT ? u"crashed: it gave up on what it read"_s
+                                                        : u"crashed"_s;
+    }
     const std::scoped_lock lock(m_shared->mutex);
     return m_shared->ended;
 }
@@ -174,7 +223,7 @@ void LibraryStage::take_events() {
 
 void LibraryStage::stop() {
     if (!m_thread.joinable()) return;
-    if (ended()) {
+    if (m_shared->returned.load(std::memory_order_acquire)) {
         m_thread.join();
     } else {
         m_thread.detach();

@@ -10,7 +10,7 @@
 namespace apertium {
 
 // A stage that runs one of Apertium's programs through its library, on a thread of its own: the
-// program is loaded as the stage starts, then reads the stage's input and writes its output as the program
+// program is loaded there, then reads the stage's input and writes its output as the program
 // itself would, so the chain treats it as it treats a process. The chain gives it a text only
 // once it has answered the one before, so between two texts its thread waits for input and
 // touches nothing else: that is when before_text() puts back what the last text changed.

@@ -3,10 +3,12 @@
 
 #include "apertium/running/library/command_options.h"
 #include "apertium/running/library/library_input.h"
+#include "apertium/running/library/perceptron_model.h"
 
 #include <apertium/file_morpho_stream.h>
 #include <apertium/tagger_word.h>
 #include <unistd.h>
+#include <QFile>
 #include <string>
 
 using namespace Qt::StringLiterals;
@@ -20,6 +22,8 @@ std::unique_ptr<LibraryProgram> HmmTagger::from(const QStringList& command) {
         options->files.size() != 1) {
         return nullptr;
     }
+    if (is_perceptron_model(QFile::encodeName(options->files.front()).toStdString()))
+        return nullptr;
     auto stage = std::make_unique<HmmTagger>();
     stage->m_file = options->files.front();
     return stage;
