@@ -74,8 +74,8 @@ int main(int argc, char** argv) {
         const QByteArrayView text = nul < 0 ? rest : rest.first(nul + 1);
         stage->before_text();
         if (!answer(*stage, in[1], out[0], text)) {
-            std::cerr << "the stage ended: " << stage->ended().value_or(QString()).toStdString() << "; "
-                      << stage->last_said().toStdString() << '\n';
+            std::cerr << "the stage ended: " << stage->ended().value_or(QString()).toStdString()
+                      << "; " << stage->last_said().toStdString() << '\n';
             return 1;
         }
         rest = rest.sliced(text.size());

@@ -8,9 +8,9 @@
 #include <libxml/parser.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
-#include <unistd.h>
 #include <unicode/uloc.h>
 #include <unicode/ustdio.h>
+#include <unistd.h>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -31,7 +31,7 @@ struct LibraryStage::Shared {
     std::atomic<bool> returned{false};  // its thread has nothing left to do
     std::atomic<int> crash_signal{0};   // the signal its thread crashed on
     std::atomic<bool> counted_out{false};
-    std::vector<char> signal_stack;     // where a crash on its own stack is handled
+    std::vector<char> signal_stack;  // where a crash on its own stack is handled
     clockid_t clock{};
     int events = -1;  // written once, when the thread has ended
 

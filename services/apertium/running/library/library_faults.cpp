@@ -74,7 +74,7 @@ const LibraryFaults::Scope* LibraryFaults::current() {
 }  // namespace apertium
 
 // The program's own exit(), which the libraries' calls reach before the C library's.
-extern "C" [[noreturn]] void exit(int status) noexcept {
+extern "C" void exit(int status) noexcept {
     if (const apertium::LibraryFaults::Scope* scope = apertium::LibraryFaults::current()) {
         scope->on_exit(status);
         for (;;) std::this_thread::sleep_for(std::chrono::hours(24));

@@ -18,7 +18,7 @@ LibraryInput::LibraryInput(int fd) {
     }
     // InputFile closes it when it goes.
     m_file.wrap(file);
-}
+}  // NOLINT(clang-analyzer-unix.Stream): InputFile holds it, unseen by the analyser
 
 FILE* open_data_file(const QString& path) {
     FILE* file = std::fopen(QFile::encodeName(path).constData(), "rb");

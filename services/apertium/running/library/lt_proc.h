@@ -22,7 +22,7 @@ public:
 
 private:
     QString m_file;
-    QChar m_mode;            // the option letter that picks the mode; 'a' when none does
+    QChar m_mode;             // the option letter that picks the mode; 'a' when none does
     bool m_unmarked = false;  // -n with -b: lexical transfer with no unknown-word marks
     bool m_dictionary_case = false;
     bool m_case_sensitive = false;

@@ -13,7 +13,7 @@ bool is_perceptron_model(const std::string& path) {
     std::ifstream model(path, std::ios::binary);
     if (!model) return false;  // loading it says why
     try {
-        Apertium::TaggerFlags flags;
+        const Apertium::TaggerFlags flags;
         Apertium::PerceptronTagger perceptron(flags);
         perceptron.deserialise(model);
     } catch (const DeserialisationException&) {

@@ -19,7 +19,7 @@ public:
 
 private:
     bool m_compound_separation = false;  // -e
-    bool m_surface_forms = false;         // -n: its input holds surface forms
+    bool m_surface_forms = false;        // -n: its input holds surface forms
 };
 
 }  // namespace apertium

@@ -38,8 +38,7 @@ std::unique_ptr<LibraryProgram> TransferStage::from(const QStringList& command) 
         if (options->files.size() != (stage->m_use_bilingual ? 3 : 2)) return nullptr;
         if (stage->m_use_bilingual) stage->m_bilingual = options->files[2];
     } else if (program == u"apertium-interchunk"_s || program == u"apertium-postchunk"_s) {
-        stage->m_kind =
-            program == u"apertium-interchunk"_s ? Kind::interchunk : Kind::postchunk;
+        stage->m_kind = program == u"apertium-interchunk"_s ? Kind::interchunk : Kind::postchunk;
         stage->m_use_bilingual = false;
         if (!options->only(u"z"_s) || options->files.size() != 2) return nullptr;
     } else {
