@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Benchmarks of the program against plain baselines measured in the same run, printed as
 // "name: value (target)". scripts/bench starts the servers and the display they need.
+#include "apertium/running/stage_times.h"
+#include "apertium/running/thread_census.h"
 #include "apertium/running/txt_format.h"
 #include "client_factory.h"
 #include "dialogs/dialogs.h"
@@ -223,6 +225,29 @@ QString apertium_command_output(const QString& text) {
     return QString::fromUtf8(apertium.readAllStandardOutput());
 }
 
+// Each stage's share of the processor time the program's chains used since the figures were last
+// cleared, once every chain has ended: "name: lt-proc 31.0%, …", largest first.
+void print_stage_shares(const char* name) {
+    apertium::ThreadCensus::shared().wait_for_all(std::chrono::seconds(30));
+    const apertium::StageTimes::Totals totals = apertium::StageTimes::shared().totals();
+    std::vector<std::pair<std::chrono::milliseconds, QString>> shares;
+    std::chrono::milliseconds sum{0};
+    for (const auto& [stage, cpu] : totals) {
+        shares.emplace_back(cpu, stage);
+        sum += cpu;
+    }
+    std::sort(shares.rbegin(), shares.rend());
+    QStringList parts;
+    for (const auto& [cpu, stage] : shares) {
+        parts.append(u"%1 %2%"_s.arg(stage).arg(100.0 * static_cast<double>(cpu.count()) /
+                                                    std::max(1.0, static_cast<double>(sum.count())),
+                                                0, 'f', 1));
+    }
+    std::printf("%s: %s (of %.2f s)\n", name, qPrintable(parts.join(u", "_s)),
+                static_cast<double>(sum.count()) / 1000.0);
+    std::fflush(stdout);
+}
+
 // Apertium inside the program against Apertium's own pipeline and a plain client of APY (whose
 // server answers at endpoint, with one process), on the same 2 MB text; the program with as many
 // pipelines a pair as the machine has cores, then with 1, 2 and 4.
@@ -246,6 +271,9 @@ void embedded_large_file(const QUrl& endpoint) {
         plain_sequential(endpoint, pieces);
         plain.push_back(seconds_since(start));
     }
+    apertium::StageTimes::shared().clear();
+    program_seconds();
+    print_stage_shares("embedded_large_file_stage_shares");
     std::printf("embedded_large_file_seconds: %.2f, apertium -u %.2f, plain APY client %.2f\n",
                 median(program), median(pipeline), median(plain));
     // Apertium's words, in the input's layout as the program gives them.
@@ -322,6 +350,7 @@ void embedded_batch(const QUrl& endpoint) {
     double programs_seconds = 0;
     const QByteArray apy_group = qgetenv("FT_BENCH_APY_GROUP");
     double apy_seconds = 0;
+    apertium::StageTimes::shared().clear();
     for (int round = 0; round < 5; ++round) {
         const double apy_before = group_processor_seconds(apy_group);
         auto start = Clock::now();
@@ -336,6 +365,17 @@ void embedded_batch(const QUrl& endpoint) {
         own_seconds += after.own - before.own;
         programs_seconds += after.programs - before.programs;
     }
+    print_stage_shares("embedded_batch_stage_shares");
+    // The floor: Apertium's own pipeline over the same texts as one file, on the same cores.
+    const QString joined = batch.dir.filePath(u"joined.txt"_s);
+    {
+        QFile all(joined);
+        if (!all.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(joined));
+        for (const QString& text : batch.texts) all.write((text + u"\n"_s).toUtf8());
+    }
+    const double children_before = ProcessorTime::of(RUSAGE_CHILDREN);
+    apertium_command_seconds(joined, batch.dir.filePath(u"joined-out.txt"_s));
+    const double floor_seconds = ProcessorTime::of(RUSAGE_CHILDREN) - children_before;
     qsizetype equal = 0;
     for (qsizetype i = 0; i < batch.files.size(); ++i) {
         const QString& text = batch.texts[i];
@@ -375,7 +415,12 @@ void embedded_batch(const QUrl& endpoint) {
         "Apertium's programs\n",
         judging_seconds * one_round, (after.own - before.own) * one_round,
         (after.programs - before.programs) * one_round);
-    std::printf("batch_vs_apy: %.3f (>= 2.0)\n", median(plain) / median(program));
+    std::printf(
+        "embedded_batch_cpu_vs_apertium_pipeline: %.3f (Apertium's own pipeline over the "
+        "texts as one file: %.1f ms a file)\n",
+        (own_seconds + programs_seconds) / 5.0 / floor_seconds,
+        floor_seconds * 1000.0 / static_cast<double>(batch.files.size()));
+    std::printf("batch_vs_apy: %.3f (>= 5.0)\n", median(plain) / median(program));
 }
 
 // Gives every text back as it is, at once: a run over it costs reading and writing the files.

@@ -2,6 +2,7 @@
 #include "apertium/running/conductor.h"
 
 #include "apertium/running/chain_stages.h"
+#include "apertium/running/stage_times.h"
 #include "apertium/running/stage_turns.h"
 #include "apertium/running/txt_format.h"
 #include "failure.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <ctime>
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -51,6 +53,19 @@ void close_fd(int& fd) {
     fd = -1;
 }
 
+milliseconds this_threads_cpu() {
+    timespec used{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+    return duration_cast<milliseconds>(std::chrono::seconds(used.tv_sec) +
+                                       nanoseconds(used.tv_nsec));
+}
+
+// What a stage used, as it stops.
+void count_time_of(const Stage& stage, const QStringList& command) {
+    if (const std::optional<milliseconds> cpu = stage.activity().cpu_time)
+        StageTimes::shared().add(StageTimes::label_of(command), *cpu);
+}
+
 }  // namespace
 
 Conductor::Conductor(Chain::Plan plan, const StageWatch::Limits& limits,
@@ -60,6 +75,7 @@ Conductor::Conductor(Chain::Plan plan, const StageWatch::Limits& limits,
 Conductor::~Conductor() {
     for (Slot& slot : m_slots) stop_stage(slot);
     StageTurns::shared().forget(this, m_mailbox->wake_fd());
+    StageTimes::shared().add(u"chain"_s, this_threads_cpu());
 }
 
 void Conductor::run() {
@@ -218,6 +234,7 @@ bool Conductor::begin_text(size_t index, Text& text) {
         // A program that learns from what it reads is started afresh for each text.
         close_fd(slot.to_stage);
         close_fd(slot.from_stage);
+        count_time_of(*slot.stage, slot.command);
         slot.stage->stop();
         try {
             start_stage(slot, slot.command);
@@ -574,7 +591,10 @@ void Conductor::stop_stage(Slot& slot) {
     release_turn(slot);
     close_fd(slot.to_stage);
     close_fd(slot.from_stage);
-    if (slot.stage) slot.stage->stop();
+    if (slot.stage) {
+        count_time_of(*slot.stage, slot.command);
+        slot.stage->stop();
+    }
     slot.inbox.clear();
     slot.inbox_bytes = 0;
     slot.front_written = 0;

@@ -85,6 +85,11 @@ struct LibraryStage::Shared {
             std::fclose(output_file);
         }
         signal_end();
+        if (!signal_stack.empty()) {
+            stack_t none{};
+            none.ss_flags = SS_DISABLE;
+            sigaltstack(&none, nullptr);
+        }
     }
 
     void take_this_thread() {
@@ -96,12 +101,16 @@ struct LibraryStage::Shared {
         if (pthread_getcpuclockid(pthread_self(), &clock) == 0)
             has_clock.store(true, std::memory_order_release);
         thread_id.store(gettid(), std::memory_order_release);
-        // A stack overflowed by the library still leaves room to tell of it.
-        signal_stack.resize(64 * 1024);
-        stack_t stack{};
-        stack.ss_sp = signal_stack.data();
-        stack.ss_size = signal_stack.size();
-        sigaltstack(&stack, nullptr);
+        // A stack overflowed by the library still leaves room to tell of it, unless the thread
+        // has such a stack already (a sanitizer's).
+        stack_t existing{};
+        if (sigaltstack(nullptr, &existing) == 0 && (existing.ss_flags & SS_DISABLE) != 0) {
+            signal_stack.resize(64 * 1024);
+            stack_t stack{};
+            stack.ss_sp = signal_stack.data();
+            stack.ss_size = signal_stack.size();
+            sigaltstack(&stack, nullptr);
+        }
     }
 
     bool load() {
