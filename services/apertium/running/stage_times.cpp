@@ -7,8 +7,9 @@
 namespace apertium {
 
 StageTimes& StageTimes::shared() {
-    static StageTimes times;
-    return times;
+    // Never destroyed: a chain's thread may still end after the program's statics are gone.
+    static auto* const times = new StageTimes;
+    return *times;
 }
 
 void StageTimes::add(const QString& stage, std::chrono::milliseconds cpu) {

@@ -8,8 +8,9 @@
 namespace apertium {
 
 StageTurns& StageTurns::shared() {
-    static StageTurns turns;
-    return turns;
+    // Never destroyed: a chain's thread may still end after the program's statics are gone.
+    static auto* const turns = new StageTurns;
+    return *turns;
 }
 
 bool StageTurns::take(const void* holder, int wake_fd) {
