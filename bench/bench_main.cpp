@@ -80,14 +80,16 @@ QString read_file(const QString& path) {
 }
 
 // The baseline: each text POSTed in turn over one kept-alive connection, nothing else done.
-QStringList plain_sequential(const QUrl& endpoint, const QStringList& texts) {
+QStringList plain_sequential(const QUrl& endpoint, const QStringList& texts,
+                             const QByteArray& pair = "eng|spa") {
     QNetworkAccessManager network;
     QNetworkRequest request(endpoint.resolved(QUrl(u"/translate"_s)));
     request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded"_ba);
     QStringList translations;
     for (const QString& text : texts) {
         QNetworkReply* reply = network.post(
-            request, "q=" + QUrl::toPercentEncoding(text) + "&langpair=eng%7Cspa&markUnknown=no");
+            request, "q=" + QUrl::toPercentEncoding(text) + "&langpair=" +
+                         QUrl::toPercentEncoding(QString::fromLatin1(pair)) + "&markUnknown=no");
         QEventLoop loop;
         QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
         loop.exec();
@@ -102,13 +104,14 @@ QStringList plain_sequential(const QUrl& endpoint, const QStringList& texts) {
 // The program's own run over the files, as the Translate button does it, with a client made
 // for the run: through APY at endpoint, or Apertium inside the program when it is empty (with
 // the FILE_TRANSLATOR_APERTIUM_* settings).
-void program_run(const QUrl& endpoint, const QStringList& files, const QString& output_folder) {
+void program_run(const QUrl& endpoint, const QStringList& files, const QString& output_folder,
+                 const QString& target = u"es"_s) {
     ClientSettings settings = client_settings_from_environment();
     settings.engine = u"apertium"_s;
     settings.endpoint = endpoint;
     const auto client = create_translation_client(settings);
     AnsweredDialogs dialogs;
-    run_translation({u"es"_s, files, output_folder}, *client, dialogs);
+    run_translation({target, files, output_folder}, *client, dialogs);
     if (dialogs.last_title != "Success"_L1) qFatal("the run did not succeed");
 }
 
@@ -213,12 +216,12 @@ double apertium_command_seconds(const QString& input, const QString& output) {
 }
 
 // What Apertium's own command gives for text.
-QString apertium_command_output(const QString& text) {
+QString apertium_command_output(const QString& text, const QString& mode = u"eng-spa"_s) {
     QProcess apertium;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(u"LC_ALL"_s, u"C.UTF-8"_s);
     apertium.setProcessEnvironment(environment);
-    apertium.start(u"apertium"_s, {u"-u"_s, u"eng-spa"_s});
+    apertium.start(u"apertium"_s, {u"-u"_s, mode});
     apertium.write(text.toUtf8());
     apertium.closeWriteChannel();
     if (!apertium.waitForFinished(-1) || apertium.exitCode() != 0) qFatal("apertium failed");
@@ -421,6 +424,46 @@ void embedded_batch(const QUrl& endpoint) {
         (own_seconds + programs_seconds) / 5.0 / floor_seconds,
         floor_seconds * 1000.0 / static_cast<double>(batch.files.size()));
     std::printf("batch_vs_apy: %.3f (>= 5.0)\n", median(plain) / median(program));
+}
+
+// The same kind of batch in Spanish (the English batch as APY translates it) into Catalan,
+// through spa-cat, whose pipeline has stages with no library (cg-proc): the program's time
+// against a warm plain APY client's, every file with apertium -u's words.
+void embedded_batch_spa_cat(const QUrl& endpoint) {
+    const SmallFiles english;
+    const QStringList spanish = plain_sequential(endpoint, english.texts);
+    QTemporaryDir dir;
+    QStringList files;
+    for (qsizetype i = 0; i < spanish.size(); ++i) {
+        files.append(dir.filePath(u"in-%1.txt"_s.arg(i)));
+        write_file(files.back(), spanish[i]);
+    }
+    QDir(dir.path()).mkdir(u"out"_s);
+    plain_sequential(endpoint, spanish.first(20), "spa|cat");
+    std::vector<double> plain;
+    std::vector<double> program;
+    apertium::StageTimes::shared().clear();
+    for (int round = 0; round < 3; ++round) {
+        auto start = Clock::now();
+        plain_sequential(endpoint, spanish, "spa|cat");
+        plain.push_back(seconds_since(start));
+        start = Clock::now();
+        program_run({}, files, dir.filePath(u"out"_s), u"ca"_s);
+        program.push_back(seconds_since(start));
+    }
+    print_stage_shares("embedded_spa_cat_batch_stage_shares");
+    qsizetype equal = 0;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const QString output = dir.filePath(u"out/in-%1.txt"_s.arg(i));
+        equal +=
+            read_file(output) == apertium::with_line_edges_of(
+                                     spanish[i], apertium_command_output(spanish[i], u"spa-cat"_s));
+    }
+    std::printf("embedded_spa_cat_batch_seconds: %.2f, plain APY client %.2f\n", median(program),
+                median(plain));
+    std::printf("embedded_spa_cat_batch_files_as_apertium: %lld of %lld (equal)\n",
+                static_cast<long long>(equal), static_cast<long long>(files.size()));
+    std::printf("spa_cat_batch_vs_apy: %.3f (>= 2.0)\n", median(plain) / median(program));
 }
 
 // Gives every text back as it is, at once: a run over it costs reading and writing the files.
@@ -665,6 +708,8 @@ int main(int argc, char* argv[]) {
         large_file_speedup(QUrl(arguments[1]));
     } else if (command == "embedded-large-file"_L1 && arguments.size() == 2) {
         embedded_large_file(QUrl(arguments[1]));
+    } else if (command == "embedded-spa-cat-batch"_L1 && arguments.size() == 2) {
+        embedded_batch_spa_cat(QUrl(arguments[1]));
     } else if (command == "embedded-batch"_L1 && arguments.size() == 2) {
         embedded_batch(QUrl(arguments[1]));
     } else if (command == "embedded-second-press"_L1) {
@@ -679,7 +724,8 @@ int main(int argc, char* argv[]) {
         std::fprintf(
             stderr,
             "usage: ft-bench batch-overhead URL | large-file URL | embedded-large-file URL | "
-            "embedded-batch URL | embedded-second-press | memory | embedded-memory | "
+            "embedded-batch URL | embedded-spa-cat-batch URL | embedded-second-press | memory | "
+            "embedded-memory | "
             "startup PROGRAM EMPTY_WINDOW CAPTIONED_WINDOW | "
             "judging FOUR_PAIRS_DATA CATALOGUE_DATA BRETON_FILE\n");
         return 2;

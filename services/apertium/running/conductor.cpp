@@ -244,7 +244,8 @@ bool Conductor::begin_text(size_t index, Text& text) {
         }
     }
     if (slot.stage->shares_process_state() && !slot.has_turn) {
-        if (!StageTurns::shared().take(this, m_mailbox->wake_fd())) return false;
+        slot.waits_for_turn = !StageTurns::shared().take(this, m_mailbox->wake_fd());
+        if (slot.waits_for_turn) return false;  // the turn's end wakes the chain
         slot.has_turn = true;
     }
     slot.stage->before_text();
@@ -461,7 +462,10 @@ void Conductor::wait_for_events() {
     for (size_t i = 0; i < m_slots.size(); ++i) {
         const Slot& slot = m_slots[i];
         if (slot.stopped) continue;
-        if (!slot.inbox.empty() && (!slot.held || *slot.held == slot.inbox.front().text))
+        // A stage that can take what waits for it, when its input has room; one waiting for the
+        // turn is woken through the mailbox.
+        if (!slot.inbox.empty() && !slot.waits_for_turn &&
+            (!slot.held || *slot.held == slot.inbox.front().text))
             fds.push_back({slot.to_stage, POLLOUT, 0});
         if (!backpressured(i)) fds.push_back({slot.from_stage, POLLIN, 0});
         if (slot.stage->event_fd() >= 0) fds.push_back({slot.stage->event_fd(), POLLIN, 0});

@@ -72,6 +72,7 @@ private:
         std::optional<TextId> held;  // from its first byte in until its NUL comes out
         bool fed_whole = false;
         bool has_turn = false;
+        bool waits_for_turn = false;  // its next text waits for the turn another chain holds
         std::optional<AnswerScan> scan;
         std::optional<StageWatch> watch;
         std::optional<std::chrono::milliseconds> cpu_seen;
