@@ -4,6 +4,7 @@
 #include "apertium/running/library/hmm_tagger.h"
 #include "apertium/running/library/lrx_proc.h"
 #include "apertium/running/library/lt_proc.h"
+#include "apertium/running/library/perceptron_tagger.h"
 #include "apertium/running/library/pretransfer.h"
 #include "apertium/running/library/transfer_stages.h"
 
@@ -19,7 +20,11 @@ std::unique_ptr<LibraryProgram> library_program_for(const QStringList& command) 
     using Reader = std::function<std::unique_ptr<LibraryProgram>(const QStringList&)>;
     static const std::map<QString, Reader> readers{
         {u"lt-proc"_s, &LtProc::from},
-        {u"apertium-tagger"_s, &HmmTagger::from},
+        {u"apertium-tagger"_s,
+         [](const QStringList& tagger) {
+             std::unique_ptr<LibraryProgram> hmm = HmmTagger::from(tagger);
+             return hmm ? std::move(hmm) : PerceptronTagger::from(tagger);
+         }},
         {u"apertium-pretransfer"_s, &Pretransfer::from},
         {u"apertium-transfer"_s, &TransferStage::from},
         {u"apertium-interchunk"_s, &TransferStage::from},
