@@ -14,7 +14,7 @@ using std::chrono::milliseconds;
 
 namespace {
 
-QString seconds(milliseconds duration) {
+QString in_seconds(milliseconds duration) {
     return QString::number(static_cast<double>(duration.count()) / 1000.0);
 }
 
@@ -233,7 +233,7 @@ TranslationFailure HttpExchange::network_failure(const QNetworkReply& reply, Giv
     switch (given_up) {
         case GivenUp::TookTooLong:
             return TranslationFailure(u"%1 did not finish answering within %2 seconds."_s.arg(
-                service, seconds(m_settings.total_timeout)));
+                service, in_seconds(m_settings.total_timeout)));
         case GivenUp::TooLarge:
             return TranslationFailure(
                 u"%1 answered with far more data than a translation of the text can be."_s.arg(
@@ -246,7 +246,7 @@ TranslationFailure HttpExchange::network_failure(const QNetworkReply& reply, Giv
         case QNetworkReply::OperationCanceledError:  // the idle time-out
         case QNetworkReply::TimeoutError:
             return TranslationFailure(u"%1 did not answer within %2 seconds."_s.arg(
-                service, seconds(m_settings.idle_timeout)));
+                service, in_seconds(m_settings.idle_timeout)));
         case QNetworkReply::ConnectionRefusedError:
         case QNetworkReply::HostNotFoundError:
             return TranslationFailure(u"Could not reach %1: %2. %3"_s.arg(

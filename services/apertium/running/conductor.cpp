@@ -35,7 +35,7 @@ constexpr qsizetype read_size = 64 * 1024;
 // Pieces of one text are joined into segments of up to this size on their way into a stage.
 constexpr qsizetype segment_size = 256 * 1024;
 
-QString seconds(milliseconds duration) {
+QString seconds_rounded_up(milliseconds duration) {
     return QString::number((duration.count() + 999) / 1000);
 }
 
@@ -500,14 +500,14 @@ void Conductor::look_at_stages() {
                              u"%1 of the %2 pipeline stopped working: it held a text for %3 "
                              "seconds without doing anything%4"_s.arg(
                                  stage_name(slot), m_plan.mode.name,
-                                 seconds(slot.watch->stall_time()), sentence_end(said_by(slot))));
+                                 seconds_rounded_up(slot.watch->stall_time()), sentence_end(said_by(slot))));
                 return;
             case StageWatch::Verdict::over_cpu:
                 stage_failed(i,
                              u"%1 of the %2 pipeline used %3 seconds of processor time on a text "
                              "without giving an answer, far more than any language pair needs, "
                              "so it went wrong%4"_s.arg(stage_name(slot), m_plan.mode.name,
-                                                        seconds(slot.watch->cpu_used()),
+                                                        seconds_rounded_up(slot.watch->cpu_used()),
                                                         sentence_end(said_by(slot))));
                 return;
         }
