@@ -496,11 +496,12 @@ void Conductor::look_at_stages() {
             case StageWatch::Verdict::working:
                 break;
             case StageWatch::Verdict::stalled:
-                stage_failed(i,
-                             u"%1 of the %2 pipeline stopped working: it held a text for %3 "
-                             "seconds without doing anything%4"_s.arg(
-                                 stage_name(slot), m_plan.mode.name,
-                                 seconds_rounded_up(slot.watch->stall_time()), sentence_end(said_by(slot))));
+                stage_failed(
+                    i,
+                    u"%1 of the %2 pipeline stopped working: it held a text for %3 "
+                    "seconds without doing anything%4"_s.arg(
+                        stage_name(slot), m_plan.mode.name,
+                        seconds_rounded_up(slot.watch->stall_time()), sentence_end(said_by(slot))));
                 return;
             case StageWatch::Verdict::over_cpu:
                 stage_failed(i,
