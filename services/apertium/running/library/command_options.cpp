@@ -24,6 +24,7 @@ std::optional<CommandOptions> CommandOptions::of(const QStringList& command) {
             options.files.append(argument);
         }
     }
+    if (!options.has(u'z')) return std::nullopt;
     return options;
 }
 

@@ -17,8 +17,9 @@ struct CommandOptions {
     // Whether it holds no letter outside allowed.
     bool only(const QString& allowed) const;
 
-    // nullopt when the command has what a plain reading would get wrong: long options, an
-    // option after a file, or an option that takes a value.
+    // nullopt when the command has what a plain reading would get wrong (long options, an
+    // option after a file, an option that takes a value), or is not in null-flush form (-z):
+    // the chain ends every text with a NUL, and only such a command answers text by text.
     static std::optional<CommandOptions> of(const QStringList& command);
 };
 

@@ -3,12 +3,10 @@
 
 #include "apertium/running/library/command_options.h"
 #include "apertium/running/library/library_input.h"
-#include "apertium/running/library/perceptron_model.h"
 
 #include <apertium/file_morpho_stream.h>
 #include <apertium/tagger_word.h>
 #include <unistd.h>
-#include <QFile>
 #include <string>
 
 using namespace Qt::StringLiterals;
@@ -18,12 +16,9 @@ namespace apertium {
 std::unique_ptr<LibraryProgram> HmmTagger::from(const QStringList& command) {
     const std::optional<CommandOptions> options = CommandOptions::of(command);
     // -g alone picks the hidden Markov model; -gx and the like are other models.
-    if (!options || !options->has(u'z') || !options->has(u'g') || !options->only(u"zg"_s) ||
-        options->files.size() != 1) {
+    if (!options || !options->has(u'g') || !options->only(u"zg"_s) || options->files.size() != 1) {
         return nullptr;
     }
-    if (is_perceptron_model(QFile::encodeName(options->files.front()).toStdString()))
-        return nullptr;
     auto stage = std::make_unique<HmmTagger>();
     stage->m_file = options->files.front();
     return stage;

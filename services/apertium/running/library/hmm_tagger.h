@@ -19,6 +19,8 @@ namespace apertium {
 // text at a time, and each sets its own tag names as it takes one.
 class HmmTagger final : public LibraryProgram {
 public:
+    // For a model the perceptron's reader refuses: library_program_for() asks PerceptronTagger
+    // first, as Apertium's tagger does.
     static std::unique_ptr<LibraryProgram> from(const QStringList& command);
 
     QString name() const override;

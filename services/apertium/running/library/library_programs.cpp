@@ -22,8 +22,9 @@ std::unique_ptr<LibraryProgram> library_program_for(const QStringList& command) 
         {u"lt-proc"_s, &LtProc::from},
         {u"apertium-tagger"_s,
          [](const QStringList& tagger) {
-             std::unique_ptr<LibraryProgram> hmm = HmmTagger::from(tagger);
-             return hmm ? std::move(hmm) : PerceptronTagger::from(tagger);
+             // As Apertium's tagger reads a model: a perceptron's if that reader takes it.
+             std::unique_ptr<LibraryProgram> perceptron = PerceptronTagger::from(tagger);
+             return perceptron ? std::move(perceptron) : HmmTagger::from(tagger);
          }},
         {u"apertium-pretransfer"_s, &Pretransfer::from},
         {u"apertium-transfer"_s, &TransferStage::from},

@@ -11,8 +11,7 @@ namespace apertium {
 std::unique_ptr<LibraryProgram> LrxProc::from(const QStringList& command) {
     const std::optional<CommandOptions> options = CommandOptions::of(command);
     // -m: the rules' weights, which this version of the library always uses.
-    if (!options || !options->has(u'z') || !options->only(u"zm"_s) || options->files.size() != 1)
-        return nullptr;
+    if (!options || !options->only(u"zm"_s) || options->files.size() != 1) return nullptr;
     auto stage = std::make_unique<LrxProc>();
     stage->m_file = options->files.front();
     return stage;

@@ -20,9 +20,8 @@ const QString mode_letters = u"abegnpx"_s;
 
 std::unique_ptr<LibraryProgram> LtProc::from(const QStringList& command) {
     const std::optional<CommandOptions> options = CommandOptions::of(command);
-    // -z: texts end at a NUL, as the chain gives them; -w, -c: how case is matched.
-    if (!options || !options->has(u'z') || !options->only(u"z"_s + u"wc"_s + mode_letters) ||
-        options->files.size() != 1) {
+    // -w, -c: how case is matched.
+    if (!options || !options->only(u"z"_s + u"wc"_s + mode_letters) || options->files.size() != 1) {
         return nullptr;
     }
     auto program = std::make_unique<LtProc>();

@@ -11,8 +11,7 @@ namespace apertium {
 
 std::unique_ptr<LibraryProgram> PerceptronTagger::from(const QStringList& command) {
     const std::optional<CommandOptions> options = CommandOptions::of(command);
-    if (!options || !options->has(u'z') || !options->has(u'g') || !options->only(u"zgx"_s) ||
-        options->files.size() != 1) {
+    if (!options || !options->has(u'g') || !options->only(u"zgx"_s) || options->files.size() != 1) {
         return nullptr;
     }
     const std::string path = QFile::encodeName(options->files.front()).toStdString();

@@ -12,8 +12,7 @@ namespace apertium {
 
 std::unique_ptr<LibraryProgram> Pretransfer::from(const QStringList& command) {
     const std::optional<CommandOptions> options = CommandOptions::of(command);
-    if (!options || !options->has(u'z') || !options->only(u"zen"_s) || !options->files.isEmpty())
-        return nullptr;
+    if (!options || !options->only(u"zen"_s) || !options->files.isEmpty()) return nullptr;
     auto stage = std::make_unique<Pretransfer>();
     stage->m_compound_separation = options->has(u'e');
     stage->m_surface_forms = options->has(u'n');

@@ -27,7 +27,7 @@ void require_readable(const QStringList& paths) {
 
 std::unique_ptr<LibraryProgram> TransferStage::from(const QStringList& command) {
     const std::optional<CommandOptions> options = CommandOptions::of(command);
-    if (!options || !options->has(u'z')) return nullptr;
+    if (!options) return nullptr;
     const QString program = QFileInfo(command.front()).fileName();
     auto stage = std::make_unique<TransferStage>();
     if (program == u"apertium-transfer"_s) {
