@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "file_translator.h"
 
+#include "batch_end_notification.h"
 #include "busy_window.h"
 #include "dialogs/qt_dialogs.h"
+#include "notifications/loaded_desktop_notifications.h"
 #include "taskbar/loaded_taskbar_progress.h"
 #include "translation_run.h"
 
@@ -34,15 +36,27 @@ std::unique_ptr<TaskbarProgress> installed_taskbar_progress() {
     return std::make_unique<LoadedTaskbarProgress>(plugin, QStringLiteral(FT_APP_ID));
 }
 
+// The plugin that sends desktop notifications, installed beside the program too.
+std::unique_ptr<DesktopNotifications> installed_desktop_notifications() {
+    const QString plugin =
+        QCoreApplication::applicationDirPath() +
+        QStringLiteral("/" FT_PLUGIN_DIR_FROM_PROGRAM "/freedesktop-notifications");
+    return std::make_unique<LoadedDesktopNotifications>(plugin, u"File Translator"_s,
+                                                        QStringLiteral(FT_APP_ID));
+}
+
 }  // namespace
 
 FileTranslator::FileTranslator(QWidget& root_window, std::unique_ptr<TranslationClient> client,
                                std::unique_ptr<Dialogs> dialogs,
-                               std::unique_ptr<TaskbarProgress> taskbar)
+                               std::unique_ptr<TaskbarProgress> taskbar,
+                               std::unique_ptr<DesktopNotifications> notifications)
     : translator(std::move(client)),
       root(root_window),
       m_dialogs(dialogs ? std::move(dialogs) : std::make_unique<QtDialogs>(&root_window)),
-      m_taskbar(taskbar ? std::move(taskbar) : installed_taskbar_progress()) {
+      m_taskbar(taskbar ? std::move(taskbar) : installed_taskbar_progress()),
+      m_notifications(notifications ? std::move(notifications)
+                                    : installed_desktop_notifications()) {
     root.setWindowTitle(u"File Translator"_s);
     root.resize(400, 250);
 
@@ -80,6 +94,7 @@ void FileTranslator::translate() {
     if (m_running) return;
     const QScopedValueRollback running(m_running, true);
     BusyWindow busy(root, *m_dialogs);
+    BatchEndNotification batch_end(*m_notifications, [this] { return root.isActiveWindow(); });
     run_translation({language_entry->text(), input_files, output_folder}, *translator, busy,
-                    *m_taskbar);
+                    *m_taskbar, batch_end);
 }

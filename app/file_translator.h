@@ -2,6 +2,7 @@
 #pragma once
 
 #include "dialogs/dialogs.h"
+#include "notifications/desktop_notifications.h"
 #include "taskbar/taskbar_progress.h"
 #include "translation_client.h"
 
@@ -21,10 +22,13 @@ class FileTranslator {
 public:
     // Dresses root_window and builds its widgets, translating through client. Without dialogs,
     // the toolkit's own are used; without taskbar, the desktop's task bar shows a run's progress
-    // through the plugin installed with the program.
+    // through the plugin installed with the program. A batch that ends while root_window is not
+    // the active window is told in a notification too, through notifications or, without them,
+    // the desktop's through the plugin installed with the program.
     FileTranslator(QWidget& root_window, std::unique_ptr<TranslationClient> client,
                    std::unique_ptr<Dialogs> dialogs = nullptr,
-                   std::unique_ptr<TaskbarProgress> taskbar = nullptr);
+                   std::unique_ptr<TaskbarProgress> taskbar = nullptr,
+                   std::unique_ptr<DesktopNotifications> notifications = nullptr);
     Q_DISABLE_COPY_MOVE(FileTranslator)
 
     void select_input_files();
@@ -44,5 +48,6 @@ public:
 private:
     std::unique_ptr<Dialogs> m_dialogs;
     std::unique_ptr<TaskbarProgress> m_taskbar;
+    std::unique_ptr<DesktopNotifications> m_notifications;
     bool m_running = false;
 };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "translation_run.h"
 
+#include "batch_end.h"
 #include "batch_progress.h"
 #include "dialogs/dialogs.h"
 #include "target_language.h"
@@ -62,6 +63,13 @@ class NoTaskbarProgress final : public TaskbarProgress {
 public:
     void show_progress(double) override {}
     void hide_progress() override {}
+};
+
+// Nothing told of a batch's end but its box.
+class NoBatchEnd final : public BatchEnd {
+public:
+    void translated(qsizetype) override {}
+    void failed(const QString&) override {}
 };
 
 std::optional<Failed> translate_files(const RunRequest& request, const QString& target_language,
@@ -139,7 +147,7 @@ QString output_path_for(const QString& output_folder, const QString& input_file)
 }
 
 void run_translation(const RunRequest& request, TranslationClient& translator, Dialogs& dialogs,
-                     TaskbarProgress& taskbar) {
+                     TaskbarProgress& taskbar, BatchEnd& batch_end) {
     const QString target_language = normalize_target_language(request.language_entry);
     if (!translator.languages().contains(target_language)) {
         dialogs.show_error(u"Invalid Language"_s, u"Please enter a valid language code."_s);
@@ -150,13 +158,22 @@ void run_translation(const RunRequest& request, TranslationClient& translator, D
         dialogs.show_error(u"No Output Folder"_s, u"Please select an output folder."_s);
         return;
     }
-    // The progress is off the task bar before the box that tells the outcome.
+    // The progress is off the task bar, and the batch's end told, before the box that tells the
+    // outcome: the box waits for the user.
     if (const std::optional<Failed> failed =
             translate_files(request, target_language, translator, taskbar)) {
+        batch_end.failed(failed->title);
         dialogs.show_error(failed->title, failed->text);
         return;
     }
+    batch_end.translated(request.input_files.size());
     dialogs.show_information(u"Success"_s, u"Files translated successfully."_s);
+}
+
+void run_translation(const RunRequest& request, TranslationClient& translator, Dialogs& dialogs,
+                     TaskbarProgress& taskbar) {
+    NoBatchEnd untold;
+    run_translation(request, translator, dialogs, taskbar, untold);
 }
 
 void run_translation(const RunRequest& request, TranslationClient& translator, Dialogs& dialogs) {

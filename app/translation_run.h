@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+class BatchEnd;
 class Dialogs;
 class TaskbarProgress;
 class TranslationClient;
@@ -16,11 +17,15 @@ struct RunRequest {
 };
 
 // Translates each input file, in order, into the output folder, and tells the outcome in one
-// message box. The task bar shows how far the run has come, by input bytes, until the box.
+// message box. The task bar shows how far the run has come, by input bytes, until the box; once
+// the batch has ended, batch_end is told how, just before the box.
 // Never throws: every failure ends the run with its box.
 void run_translation(const RunRequest& request, TranslationClient& translator, Dialogs& dialogs,
+                     TaskbarProgress& taskbar, BatchEnd& batch_end);
+// The same, with the batch's end told by its box alone.
+void run_translation(const RunRequest& request, TranslationClient& translator, Dialogs& dialogs,
                      TaskbarProgress& taskbar);
-// The same, with no progress shown.
+// The same, with no progress shown either.
 void run_translation(const RunRequest& request, TranslationClient& translator, Dialogs& dialogs);
 
 // The output folder, "/", then the input path's part after its last "/".

@@ -4,6 +4,7 @@
 #include "file_helpers.h"
 #include "file_translator.h"
 #include "modal_dialogs.h"
+#include "recording_notifications.h"
 
 #include <xcb/xcb.h>
 #include <QApplication>
@@ -96,7 +97,7 @@ private:
     QtDialogs m_boxes;
 };
 
-// The task bar is no part of these tests.
+// The task bar is no part of these tests, nor are notifications (RecordingNotifications).
 class NoTaskbar final : public TaskbarProgress {
 public:
     void show_progress(double) override {}
@@ -185,7 +186,8 @@ private slots:
         };
         const BoxesWithAMomentBefore& shown = *boxes;
         FileTranslator app(window, std::move(client), std::move(boxes),
-                           std::make_unique<NoTaskbar>());
+                           std::make_unique<NoTaskbar>(),
+                           std::make_unique<RecordingNotifications>());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         const QStringList inputs{dir.filePath(u"first.txt"_s), dir.filePath(u"second.txt"_s)};

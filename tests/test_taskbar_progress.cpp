@@ -2,6 +2,7 @@
 #include "fake_translation_client.h"
 #include "file_helpers.h"
 #include "file_translator.h"
+#include "private_session_bus.h"
 #include "recording_dialogs.h"
 #include "taskbar/taskbar_progress.h"
 #include "translation_run.h"
@@ -10,9 +11,7 @@
 #include <QDBusMessage>
 #include <QDir>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <optional>
@@ -23,8 +22,6 @@ using Box = RecordingDialogs::Box;
 namespace {
 
 const QString application_uri = u"application://io.github.filetranslator.FileTranslator.desktop"_s;
-// Set in the copy of this test that runs without a session bus.
-const char* const without_bus_variable = "FT_TEST_WITHOUT_SESSION_BUS";
 
 // What the task bar was told, in order: a fraction shown, or nullopt for the progress hidden.
 class RecordingTaskbar final : public TaskbarProgress {
@@ -104,24 +101,10 @@ class TestTaskbarProgress : public QObject {
 
 private slots:
     void initTestCase() {
-        if (qEnvironmentVariableIsSet(without_bus_variable)) return;
-        const QString daemon = QStandardPaths::findExecutable(u"dbus-daemon"_s);
-        if (daemon.isEmpty())
+        if (without_session_bus()) return;
+        if (!PrivateSessionBus::daemon_installed())
             QSKIP("dbus-daemon is not installed; scripts/install-deps installs it");
-        // A session bus of the test's own, which the program finds as it finds a desktop's.
-        m_bus.setProgram(daemon);
-        m_bus.setArguments(
-            {u"--session"_s, u"--nofork"_s, u"--nopidfile"_s, u"--print-address=1"_s});
-        m_bus.start();
-        QVERIFY2(m_bus.waitForReadyRead(10'000), "dbus-daemon did not start");
-        m_address = QString::fromUtf8(m_bus.readLine().trimmed());
-        QVERIFY(!m_address.isEmpty());
-        qputenv("DBUS_SESSION_BUS_ADDRESS", m_address.toUtf8());
-    }
-    void cleanupTestCase() {
-        if (m_bus.state() == QProcess::NotRunning) return;
-        m_bus.terminate();
-        m_bus.waitForFinished();
+        QVERIFY(!m_bus.start().isEmpty());
     }
     void init() {
         m_dir.emplace();
@@ -130,7 +113,7 @@ private slots:
     }
 
     void progress_counts_input_bytes_over_the_batch() {
-        if (qEnvironmentVariableIsSet(without_bus_variable)) QSKIP("runs with the bus");
+        if (without_session_bus()) QSKIP("runs with the bus");
         // 100 and 300 bytes: the first file is a quarter of the batch.
         const QStringList files{input(u"a.txt"_s, 100), input(u"b.txt"_s, 300)};
         FakeTranslationClient client;
@@ -176,7 +159,7 @@ private slots:
             << u"klingon"_s << QString() << true << u"Invalid Language"_s << -1.0;
     }
     void hidden_whatever_the_outcome() {
-        if (qEnvironmentVariableIsSet(without_bus_variable)) QSKIP("runs with the bus");
+        if (without_session_bus()) QSKIP("runs with the bus");
         QFETCH(QString, language);
         QFETCH(QString, fail_marker);
         QFETCH(bool, output_folder_exists);
@@ -211,9 +194,9 @@ private slots:
         QTest::newRow("failure") << u"third"_s;
     }
     void launcher_entry_signals_on_the_session_bus() {
-        if (qEnvironmentVariableIsSet(without_bus_variable)) QSKIP("runs with the bus");
+        if (without_session_bus()) QSKIP("runs with the bus");
         QFETCH(QString, fail_marker);
-        Dock dock(m_address);
+        Dock dock(m_bus.address());
         QVERIFY(dock.connected());
         const QStringList files{input(u"first.txt"_s, 4000), input(u"second.txt"_s, 4000),
                                 input(u"third.txt"_s, 4000)};
@@ -261,25 +244,13 @@ private slots:
     // Where the desktop has no session bus, the run is the same and nothing fails. A copy of this
     // test runs it, with no bus in its environment from its start.
     void without_a_session_bus_a_run_goes_on() {
-        if (!qEnvironmentVariableIsSet(without_bus_variable)) {
-            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-            environment.remove(u"DBUS_SESSION_BUS_ADDRESS"_s);
-            // Nor a bus of the user's session that libdbus would find or start by itself.
-            environment.remove(u"XDG_RUNTIME_DIR"_s);
-            environment.remove(u"DISPLAY"_s);
-            environment.insert(QString::fromLatin1(without_bus_variable), u"1"_s);
-            QProcess copy;
-            copy.setProcessEnvironment(environment);
-            copy.setProcessChannelMode(QProcess::MergedChannels);
-            copy.start(QCoreApplication::applicationFilePath(),
-                       {u"without_a_session_bus_a_run_goes_on"_s});
-            QVERIFY(copy.waitForFinished(60'000));
-            const QByteArray output = copy.readAll();
-            QVERIFY2(copy.exitStatus() == QProcess::NormalExit && copy.exitCode() == 0,
-                     output.constData());
-            QVERIFY2(output.contains(
+        if (!without_session_bus()) {
+            const CopyWithoutBus copy =
+                run_copy_without_session_bus(u"without_a_session_bus_a_run_goes_on"_s);
+            QVERIFY2(copy.finished, copy.output.constData());
+            QVERIFY2(copy.output.contains(
                          "PASS   : TestTaskbarProgress::without_a_session_bus_a_run_goes_on()"),
-                     output.constData());
+                     copy.output.constData());
             return;
         }
         QVERIFY(qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"));
@@ -314,8 +285,7 @@ private:
         return QByteArray(name.chopped(4).toLatin1() + ' ').repeated(size).first(size);
     }
 
-    QProcess m_bus;
-    QString m_address;
+    PrivateSessionBus m_bus;
     std::optional<QTemporaryDir> m_dir;
 };
 

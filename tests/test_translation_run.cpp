@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
+#include "batch_end.h"
 #include "fake_translation_client.h"
 #include "file_helpers.h"
 #include "recording_dialogs.h"
+#include "taskbar/taskbar_progress.h"
 #include "translation_run.h"
 
 #include <unistd.h>
@@ -20,6 +22,30 @@ namespace {
 const Box success{Box::Information, u"Success"_s, u"Files translated successfully."_s};
 const Box invalid_language{Box::Error, u"Invalid Language"_s,
                            u"Please enter a valid language code."_s};
+
+// How each batch's end was told, with the boxes shown by then: "translated N" or "failed TITLE".
+class RecordingBatchEnd final : public BatchEnd {
+public:
+    explicit RecordingBatchEnd(const RecordingDialogs& dialogs) : m_dialogs(dialogs) {}
+    void translated(qsizetype files) override { tell(u"translated %1"_s.arg(files)); }
+    void failed(const QString& title) override { tell(u"failed "_s + title); }
+
+    QStringList told;
+    qsizetype boxes_before = -1;  // the boxes shown when it was last told
+
+private:
+    void tell(const QString& how) {
+        told.append(how);
+        boxes_before = m_dialogs.boxes.size();
+    }
+    const RecordingDialogs& m_dialogs;
+};
+
+class NoTaskbar final : public TaskbarProgress {
+public:
+    void show_progress(double) override {}
+    void hide_progress() override {}
+};
 
 }  // namespace
 
@@ -261,6 +287,51 @@ private slots:
         QCOMPARE(read_file(inputs[0]), "precious"_ba);
         QCOMPARE(QDir(m_dir->filePath(u"in"_s)).entryList(QDir::Files | QDir::Hidden),
                  QStringList{u"a.txt"_s});
+    }
+
+    // Only a batch that was taken on tells its end, once, with its box's title, before the box.
+    void batch_end_is_told_before_its_box_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QStringList>("files");  // in in/; "missing.txt" is not written
+        QTest::addColumn<bool>("output_folder");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("told");  // empty: nothing
+        const QStringList two{u"a.txt"_s, u"b.txt"_s};
+        QTest::newRow("two files") << u"es"_s << two << true << u"Success"_s << u"translated 2"_s;
+        QTest::newRow("one file") << u"es"_s << QStringList{u"a.txt"_s} << true << u"Success"_s
+                                  << u"translated 1"_s;
+        QTest::newRow("no files") << u"es"_s << QStringList() << false << u"Success"_s
+                                  << u"translated 0"_s;
+        QTest::newRow("translation error")
+            << u"es"_s << QStringList{u"a.txt"_s, u"fail.txt"_s} << true << u"Translation Error"_s
+            << u"failed Translation Error"_s;
+        QTest::newRow("file error") << u"es"_s << QStringList{u"a.txt"_s, u"missing.txt"_s} << true
+                                    << u"File Error"_s << u"failed File Error"_s;
+        QTest::newRow("invalid language")
+            << u"klingon"_s << two << true << u"Invalid Language"_s << QString();
+        QTest::newRow("no output folder")
+            << u"es"_s << two << false << u"No Output Folder"_s << QString();
+    }
+    void batch_end_is_told_before_its_box() {
+        QFETCH(QString, language);
+        QFETCH(QStringList, files);
+        QFETCH(bool, output_folder);
+        QFETCH(QString, box);
+        QFETCH(QString, told);
+        QStringList inputs;
+        for (const QString& file : std::as_const(files)) {
+            if (file != "missing.txt"_L1) QVERIFY(write_file(in(file), file.toUtf8()));
+            inputs.append(in(file));
+        }
+        m_client.fail_marker = u"fail"_s;
+        RecordingBatchEnd batch_end(m_dialogs);
+        NoTaskbar taskbar;
+        run_translation({language, inputs, output_folder ? m_dir->filePath(u"out"_s) : QString()},
+                        m_client, m_dialogs, taskbar, batch_end);
+        QCOMPARE(m_dialogs.boxes.size(), 1);
+        QCOMPARE(m_dialogs.boxes[0].title, box);
+        QCOMPARE(batch_end.told, told.isEmpty() ? QStringList() : QStringList{told});
+        if (!told.isEmpty()) QCOMPARE(batch_end.boxes_before, 0);
     }
 
 private:
