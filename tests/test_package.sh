@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks a Debian package made by scripts/package: its files are where the desktop looks for
 # them, the desktop entry and metainfo pass their validators and agree on one id, it depends on
-# the package of every library the program and its plugin link, and the program itself does not
-# link QtDBus, which only its task-bar plugin loads, at the first run.
+# the package of every library the program and its plugins link, and the program itself does not
+# link QtDBus, which only its plugins load: the task bar's at the first run, the notifications'
+# at the first notification.
 # Usage: tests/test_package.sh FILE.deb
 set -euo pipefail
 deb=$1
@@ -28,10 +29,14 @@ for package in apertium-eng-spa apertium-eng-cat apertium-spa-cat apertium-fr-es
     grep -qx "$package" <<<"$recommends" || fail "Recommends lacks $package: $(field Recommends)"
 done
 
-plugin=usr/lib/file-translator/launcher-entry.so
-expected=(
-    ./usr/bin/file-translator
-    "./$plugin"
+# Each plugin and the interface of the program's it declares.
+declare -A plugins=(
+    [usr/lib/file-translator/launcher-entry.so]=$id.TaskbarProgressPlugin/1
+    [usr/lib/file-translator/freedesktop-notifications.so]=$id.DesktopNotificationsPlugin/1
+)
+expected=(./usr/bin/file-translator)
+for plugin in "${!plugins[@]}"; do expected+=("./$plugin"); done
+expected+=(
     "./usr/share/applications/$id.desktop"
     "./usr/share/icons/hicolor/scalable/apps/$id.svg"
     "./usr/share/metainfo/$id.metainfo.xml"
@@ -43,7 +48,7 @@ root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 dpkg-deb -x "$deb" "$root"
 
-# Every library the program and its plugin link must come from a package it depends on.
+# Every library the program and its plugins link must come from a package it depends on.
 needed() { readelf -d "$1" | sed -nE 's/.*\(NEEDED\).*\[(.*)\]/\1/p'; }
 while read -r library; do
     path=$(ldconfig -p | awk -v lib="$library" '$1 == lib && /x86-64|64bit/ && !found { print $NF; found = 1 }')
@@ -57,14 +62,19 @@ while read -r library; do
     done
     [[ -n $owner ]] || { fail "no package owns $library"; continue; }
     grep -qx "$owner" <<<"$depends" || fail "links $library from $owner, which Depends lacks"
-done < <(needed "$root/usr/bin/file-translator"; needed "$root/$plugin")
+done < <(
+    needed "$root/usr/bin/file-translator"
+    for plugin in "${!plugins[@]}"; do needed "$root/$plugin"; done
+)
 
-# Start-up does not pay for D-Bus: only the plugin links it, and it is a Qt plugin of the
-# program's own interface, which the program loads from beside itself.
+# Start-up does not pay for D-Bus: only the plugins link it, and each is a Qt plugin of one of the
+# program's own interfaces, which the program loads from beside itself.
 grep -q '^libQt6DBus' <<<"$(needed "$root/usr/bin/file-translator")" && fail "the program links QtDBus"
-grep -q '^libQt6DBus' <<<"$(needed "$root/$plugin")" || fail "the task-bar plugin does not link QtDBus"
-grep -aq 'io.github.filetranslator.FileTranslator.TaskbarProgressPlugin/1' "$root/$plugin" ||
-    fail "the task-bar plugin does not declare the program's plugin interface"
+for plugin in "${!plugins[@]}"; do
+    grep -q '^libQt6DBus' <<<"$(needed "$root/$plugin")" || fail "$plugin does not link QtDBus"
+    grep -aqF "${plugins[$plugin]}" "$root/$plugin" ||
+        fail "$plugin does not declare the program's plugin interface ${plugins[$plugin]}"
+done
 
 desktop=$root/usr/share/applications/$id.desktop
 metainfo=$root/usr/share/metainfo/$id.metainfo.xml
