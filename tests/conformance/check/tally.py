@@ -1,0 +1,40 @@
+"""How the whole check came out: the modes' outcomes, the rows judged right, and the name of
+everything unexpected, for the last lines of the report and its exit status."""
+
+import sys
+from collections import Counter
+from pathlib import Path
+
+from mode_check import Outcome
+
+
+class Tally:
+    def __init__(self) -> None:
+        self.modes = 0
+        self.outcomes = Counter()
+        self.judged = 0
+        self.unexpected: list[str] = []
+
+    def add_mode(self, pair: str, outcome: Outcome) -> None:
+        self.modes += 1
+        self.outcomes[outcome] += 1
+        if outcome == Outcome.UNEXPECTED:
+            self.unexpected.append(pair)
+
+    def add_row(self, name: str, right: bool) -> None:
+        if right:
+            self.judged += 1
+        else:
+            self.unexpected.append(f"judge-{name}")
+
+    def report(self, texts: Path, results: Path) -> int:
+        """The summary, and the exit status: 1 where anything was unexpected."""
+        print(f"{self.modes} modes: {self.outcomes[Outcome.EQUAL]} equal to apertium -u byte for "
+              f"byte, {self.outcomes[Outcome.IN_LAYOUT]} equal to it in the input's layout, "
+              f"{self.outcomes[Outcome.EXPECTED_FAILURE]} failed as expected where Debian's mode "
+              f"is broken; {self.judged} texts judged right; {len(self.unexpected)} unexpected.")
+        if not self.unexpected:
+            return 0
+        print(f"Unexpected outcomes: {' '.join(self.unexpected)} (texts in {texts}, outputs in "
+              f"{results})", file=sys.stderr)
+        return 1
