@@ -1,6 +1,9 @@
 """Real text from Debian's message catalogues: the translated messages of the catalogues in some
 locale folders, as gettext's msgunfmt shows them, and the texts the check cuts from them."""
 
+import ctypes
+import ctypes.util
+import locale
 import re
 import subprocess
 from dataclasses import dataclass
@@ -114,11 +117,28 @@ def mode_text(root: Path, locales: list[str], size: int, log=subprocess.DEVNULL)
     return b"".join(chosen)
 
 
+class _Letters:
+    """Whether a character is a letter as the C library's UTF-8 locale classes it: Unicode's
+    alphabetic characters, which hold the vowel signs of scripts such as Devanagari ("के" is a
+    word of two letters), where Python's isalpha holds only the letters themselves."""
+
+    def __init__(self) -> None:
+        locale.setlocale(locale.LC_CTYPE, "C.UTF-8")
+        self._iswalpha = ctypes.CDLL(ctypes.util.find_library("c")).iswalpha
+        self._iswalpha.argtypes = [ctypes.c_uint32]
+
+    def __call__(self, character: str) -> bool:
+        return bool(self._iswalpha(ord(character)))
+
+
+_is_letter = _Letters()
+
+
 def _words_in(line: str, separators: str) -> int:
     """How many of a line's words hold two letters in a row: a run of placeholders, numbers or
     signs is no word."""
     return sum(1 for word in re.split(separators, line)
-               if any(a.isalpha() and b.isalpha() for a, b in zip(word, word[1:])))
+               if any(_is_letter(a) and _is_letter(b) for a, b in zip(word, word[1:])))
 
 
 @dataclass

@@ -42,6 +42,18 @@ msgid "same"
 msgstr "same"
 '''
 
+# Words of Devanagari letters and vowel signs; the last message has only one word of two letters.
+HINDI = '''
+msgid ""
+msgstr "Content-Type: text/plain; charset=UTF-8\\n"
+
+msgid "dust"
+msgstr "धूल के झोंके"
+
+msgid "ten"
+msgstr "क 10 %s"
+'''
+
 
 class CatalogueText(unittest.TestCase):
     @classmethod
@@ -53,6 +65,10 @@ class CatalogueText(unittest.TestCase):
         po = cls.root / "fixture.po"
         po.write_bytes(CATALOGUE.encode("latin-1"))
         subprocess.run(["msgfmt", "-o", str(messages / "fixture.mo"), str(po)], check=True)
+        hindi = cls.root / "usr/share/locale/hi/LC_MESSAGES"
+        hindi.mkdir(parents=True)
+        po.write_text(HINDI, encoding="utf-8")
+        subprocess.run(["msgfmt", "-o", str(hindi / "fixture.mo"), str(po)], check=True)
 
     @classmethod
     def tearDownClass(cls) -> None:
@@ -92,6 +108,9 @@ class CatalogueText(unittest.TestCase):
         self.assertEqual(lines, [b"un fichier de plus ici", b'Ouvrir le "fichier" \\ ici',
                                  "Un café chaud".encode()])
         self.assertEqual(len(catalogue_text.translated_lines(self.root, ["xx"], 2)), 2)
+        # A vowel sign is a word's letter too.
+        self.assertEqual(catalogue_text.translated_lines(self.root, ["hi"], 10),
+                         ["धूल के झोंके".encode()])
 
 
 class FirstDifferentLine(unittest.TestCase):
