@@ -88,10 +88,11 @@ def main() -> int:
     check_modes(settings, driver, ModeCheck(driver, apertium, texts, settings.results), tally)
     judge_rows(settings, RowCheck(driver, apertium, texts, settings.results), tally)
     if not settings.long_kb:
-        JudgingTable(settings, driver).run(tally.unexpected)
-        NeighboursTable(settings, driver).run(tally.unexpected)
+        tally.tables["judging"] = JudgingTable(settings, driver).run(tally.unexpected)
+        tally.tables["neighbours"] = NeighboursTable(settings, driver).run(tally.unexpected)
 
     status = tally.report(settings.texts, settings.results)
+    tally.save(settings.work / "summary.json")
     print(f"The whole check took {int(time.monotonic() - started)} s.")
     return status
 

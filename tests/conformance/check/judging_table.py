@@ -81,7 +81,9 @@ class JudgingTable:
         self.driver = driver
         self.folder = settings.work / "judging"
 
-    def run(self, unexpected: list[str]) -> None:
+    def run(self, unexpected: list[str]) -> Counter:
+        """Judges the table, reports it, and gives its counts: texts by length, and by length and
+        outcome."""
         started = time.monotonic()
         shutil.rmtree(self.folder, ignore_errors=True)
         self.folder.mkdir(parents=True)
@@ -112,6 +114,7 @@ class JudgingTable:
             print(f"  (lines: up to {self.settings.each_line} other translated messages of each "
                   f"language, each alone)")
         print(f"The judging table took {int(time.monotonic() - started)} s.")
+        return count
 
     def judge(self, language: str, target: str) -> list[Judgement]:
         """A language's texts judged into target and into its own language; none where it has no

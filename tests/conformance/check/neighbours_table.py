@@ -49,7 +49,9 @@ class NeighboursTable:
         self.driver = driver
         self.folder = settings.work / "neighbours"
 
-    def run(self, unexpected: list[str]) -> None:
+    def run(self, unexpected: list[str]) -> Counter:
+        """Judges the table, reports it, and gives its counts: texts by length, and by length and
+        outcome."""
         started = time.monotonic()
         shutil.rmtree(self.folder, ignore_errors=True)
         self.folder.mkdir(parents=True)
@@ -90,6 +92,7 @@ class NeighboursTable:
                   f"{count[length, 'neighbour']} neighbour, {count[length, 'copy']} copy, "
                   f"{count[length, 'failure']} failure")
         print(f"The neighbours table took {int(time.monotonic() - started)} s.")
+        return count
 
     def _texts(self, language: str, catalogues: list[Path]) -> list[Asked]:
         """A language's texts from every neighbour catalogue that has them, each to be judged into
