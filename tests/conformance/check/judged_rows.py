@@ -51,13 +51,14 @@ class RowResult:
     right: bool
 
 
+@dataclass
 class RowCheck:
-    def __init__(self, driver: Driver, apertium: Apertium, texts: ModeTexts,
-                 results: Path) -> None:
-        self.driver = driver
-        self.apertium = apertium
-        self.texts = texts
-        self.results = results
+    """What the check runs (the driver, apertium -u), the texts, and where outputs go."""
+
+    driver: Driver
+    apertium: Apertium
+    texts: ModeTexts
+    results: Path
 
     def prepare(self, row: Row) -> None:
         """A catalogue's text is made before the rows run side by side."""

@@ -25,13 +25,14 @@ class ModeResult:
     outcome: Outcome
 
 
+@dataclass
 class ModeCheck:
-    def __init__(self, driver: Driver, apertium: Apertium, texts: ModeTexts,
-                 results: Path) -> None:
-        self.driver = driver
-        self.apertium = apertium
-        self.texts = texts
-        self.results = results
+    """What the check runs (the driver, apertium -u), the texts, and where outputs go."""
+
+    driver: Driver
+    apertium: Apertium
+    texts: ModeTexts
+    results: Path
 
     def check(self, pair: str) -> ModeResult:
         source = pair.split("-", 1)[0]
