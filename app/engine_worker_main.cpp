@@ -33,6 +33,9 @@ int main(int argc, char* argv[]) {
     if (frames_in < 0 || frames_out < 0 || nothing < 0 || dup2(nothing, 0) < 0 || dup2(2, 1) < 0)
         return 2;
     close(nothing);
+    // Room for what the engine tells between two looks of the program's (where each text is), so
+    // that the engine's threads seldom wait to tell it.
+    (void)fcntl(frames_out, F_SETPIPE_SZ, 1024 * 1024);
     const QCoreApplication application(argc, argv);
     const EngineWorker worker(frames_in, frames_out);
     return QCoreApplication::exec();

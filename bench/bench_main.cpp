@@ -2,7 +2,6 @@
 // Benchmarks of the program against plain baselines measured in the same run, printed as
 // "name: value (target)". scripts/bench starts the servers and the display they need.
 #include "apertium/running/stage_times.h"
-#include "apertium/running/thread_census.h"
 #include "apertium/running/txt_format.h"
 #include "client_factory.h"
 #include "dialogs/dialogs.h"
@@ -232,10 +231,10 @@ QString apertium_command_output(const QString& text, const QString& mode = u"eng
     return QString::fromUtf8(apertium.readAllStandardOutput());
 }
 
-// Each stage's share of the processor time the program's chains used since the figures were last
-// cleared, once every chain has ended: "name: lt-proc 31.0%, …", largest first.
+// Each stage's share of the processor time the chains of this process (the engine run in it, not
+// in its worker) used since the figures were last cleared, once every chain has ended: "name:
+// lt-proc 31.0%, …", largest first.
 void print_stage_shares(const char* name) {
-    apertium::ThreadCensus::shared().wait_for_all(std::chrono::seconds(30));
     const apertium::StageTimes::Totals totals = apertium::StageTimes::shared().totals();
     std::vector<std::pair<std::chrono::milliseconds, QString>> shares;
     std::chrono::milliseconds sum{0};
@@ -279,7 +278,7 @@ void embedded_large_file(const QUrl& endpoint) {
         plain.push_back(seconds_since(start));
     }
     apertium::StageTimes::shared().clear();
-    program_seconds();
+    program_run({}, {large.input}, large.dir.filePath(u"out"_s), u"es"_s, false);
     print_stage_shares("embedded_large_file_stage_shares");
     std::printf("embedded_large_file_seconds: %.2f, apertium -u %.2f, plain APY client %.2f\n",
                 median(program), median(pipeline), median(plain));
@@ -465,6 +464,7 @@ void embedded_batch_spa_cat(const QUrl& endpoint) {
         program_run({}, files, dir.filePath(u"out"_s), u"ca"_s);
         program.push_back(seconds_since(start));
     }
+    program_run({}, files, dir.filePath(u"out"_s), u"ca"_s, false);
     print_stage_shares("embedded_spa_cat_batch_stage_shares");
     qsizetype equal = 0;
     for (qsizetype i = 0; i < files.size(); ++i) {

@@ -166,28 +166,6 @@ private slots:
         QCOMPARE(translate_or_fail(*client, texts[3], u"es"_s), reference(texts[3]));
     }
 
-    // Apertium's transfer, run through its library, ends the process on rules it cannot parse,
-    // as its program does. Here that ends only the stage: the text fails naming it, and the
-    // program goes on.
-    void a_library_stage_that_exits_fails_only_its_text() {
-        DataFolder data;
-        QByteArray mode = read_file(installed_data + u"/modes/eng-spa.mode"_s).trimmed();
-        const QByteArray rules = "apertium-eng-spa.eng-spa.t1x'";
-        const qsizetype at = mode.indexOf(rules);
-        QVERIFY(at > 0);
-        const qsizetype path_start = mode.lastIndexOf('\'', at) + 1;
-        QVERIFY(write_file(data.file(u"broken.t1x"_s), "<transfer><section-def-cats>"));
-        mode.replace(path_start, at + rules.size() - 1 - path_start,
-                     data.file(u"broken.t1x"_s).toUtf8());
-        QVERIFY(write_file(data.file(u"modes/eng-spa.mode"_s), mode + "\n"));
-        auto client = embedded(in_folder(data));
-        const QString failure = failure_of(*client, u"The zebra is in the house.\n"_s, u"es"_s);
-        for (const QString& words : {u"apertium-transfer"_s, u"eng-spa"_s, u"exit code"_s})
-            QVERIFY2(failure.contains(words), qPrintable(failure));
-        // A second text meets the same rules, and fails the same way.
-        QVERIFY(failure_of(*client, u"The house is big.\n"_s, u"es"_s).contains(u"exit code"_s));
-    }
-
     // A stage that is a script, whose own child does the work: the stage is its whole process
     // tree, which works all along though the script itself waits.
     void a_stage_whose_child_works_is_working() {

@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
 #include "apertium/running/sections.h"
-#include "apertium/running/thread_census.h"
 #include "apertium/running/txt_format.h"
 #include "apertium_data_folder.h"
 #include "file_helpers.h"
@@ -463,17 +462,13 @@ private slots:
         QVERIFY(write_file(data.file(u"modes/eng-deu.mode"_s),
                            "cat | no-such-apertium-program -x 'file' | cat\n"));
         auto client = embedded(in_folder(data));
-        // Counted once the chains that failed have gone: they go on a thread of their own.
-        const auto open_files = [] {
-            return apertium::ThreadCensus::shared().wait_for_all(30s)
-                       ? QDir(u"/proc/self/fd"_s).entryList().size()
-                       : -1;
-        };
+        const auto open_files = [] { return QDir(u"/proc/self/fd"_s).entryList().size(); };
         const QString text = u"The cat is black and we have a house."_s;
         QVERIFY(failure_of(*client, text, u"de"_s).contains(u"no-such-apertium-program"_s));
         const qsizetype after_one = open_files();
         for (int file = 0; file < 5; ++file) failure_of(*client, text, u"de"_s);
-        QCOMPARE(open_files(), after_one);
+        // A chain that failed goes once the event loop has seen it end.
+        QTRY_VERIFY_WITH_TIMEOUT(open_files() <= after_one, 30'000);
         QVERIFY(children_of_this_process().isEmpty());
     }
 

@@ -1,16 +1,26 @@
 // SPDX-License-Identifier: MIT
+#include "apertium_data_folder.h"
 #include "file_helpers.h"
+#include "file_translator.h"
 #include "neural/hub/hub_settings.h"
+#include "recording_dialogs.h"
 #include "translation_outcome.h"
+#include "translation_run.h"
 #include "worker/worker_client.h"
 #include "worker/worker_frames.h"
 #include "worker/worker_settings.h"
 
 #include <unistd.h>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <functional>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -52,6 +62,147 @@ QString script(const QTemporaryDir& folder, const QByteArray& body) {
     QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner);
     return path;
 }
+
+// The installed eng-spa pair with one of its files replaced by a copy of the test's own in which
+// change is made.
+bool with_changed_file(DataFolder& data, const QString& name,
+                       const std::function<void(QByteArray&)>& change) {
+    const QString installed = installed_data + u"/apertium-eng-spa/"_s + name;
+    QByteArray bytes = read_file(installed);
+    if (bytes.isEmpty()) return false;
+    change(bytes);
+    QByteArray mode = read_file(installed_data + u"/modes/eng-spa.mode"_s);
+    if (!mode.contains(installed.toUtf8())) return false;
+    mode.replace(installed.toUtf8(), data.file(name).toUtf8());
+    return write_file(data.file(name), bytes) &&
+           write_file(data.file(u"modes/eng-spa.mode"_s), mode) &&
+           data.copy_installed(u"spa-cat"_s);
+}
+
+bool with_stage(DataFolder& data, const QByteArray& script) {
+    return data.add_eng_spa_with_stage(script, "apertium-pretransfer") &&
+           data.copy_installed(u"spa-cat"_s);
+}
+
+// A way for eng-spa to be broken, and what its failure must tell besides the pair.
+struct BrokenPair {
+    const char* name;
+    std::function<bool(DataFolder&)> make;
+    QStringList told;
+    bool glibc_only = false;  // what breaks glibc's allocator, which a sanitizer's replaces
+};
+
+const std::vector<BrokenPair>& broken_pairs() {
+    static const std::vector<BrokenPair> pairs{
+        // The analyser crashes as it loads: the worker dies, and says where.
+        {"analyser with a byte changed",
+         [](DataFolder& data) {
+             return with_changed_file(data, u"eng-spa.automorf.bin"_s,
+                                      [](QByteArray& bytes) { bytes[100] = '\xee'; });
+         },
+         {u"crashed"_s, u"lt-proc was loading its data"_s}},
+        // The tagger aborts inside malloc, holding the allocator's lock.
+        {"tagger model with a byte changed",
+         [](DataFolder& data) {
+             return with_changed_file(data, u"eng-spa.prob"_s,
+                                      [](QByteArray& bytes) { bytes[44'687] = '\xee'; });
+         },
+         {},
+         true},
+        // Apertium's transfer calls exit() on rules it cannot parse.
+        {"transfer rules that do not parse",
+         [](DataFolder& data) {
+             return with_changed_file(
+                 data, u"apertium-eng-spa.eng-spa.t1x"_s,
+                 [](QByteArray& bytes) { bytes = "<transfer><section-def-cats>"; });
+         },
+         {u"exited with status 1"_s, u"Could not parse file"_s, u"apertium-transfer"_s}},
+        {"a stage that crashes",
+         [](DataFolder& data) { return with_stage(data, "kill -SEGV $$"); },
+         {u"stage.sh"_s, u"crashed"_s}},
+        {"a stage that exits",
+         [](DataFolder& data) {
+             return with_stage(data, "echo 'Error: the rules are damaged' >&2; exit 3");
+         },
+         {u"stage.sh"_s, u"exit code 3"_s, u"the rules are damaged"_s}},
+        {"a stage that loops",
+         [](DataFolder& data) { return with_stage(data, "while :; do :; done"); },
+         {u"stage.sh"_s}},
+        // Past the worker's memory, which its programs share.
+        {"a stage that allocates without end",
+         [](DataFolder& data) {
+             return with_stage(data, "exec perl -e 'my @all; push @all, q(x) x 1e6 while 1'");
+         },
+         {u"stage.sh"_s, u"Out of memory"_s}},
+    };
+    return pairs;
+}
+
+ClientSettings engine_in(const DataFolder& data) {
+    ClientSettings engine;
+    engine.apertium = in_folder(data);
+    // A stage in a loop is told from a slow one by the processor time it has used.
+    engine.apertium.cpu_time_base = 2s;
+    engine.apertium.cpu_time_per_kib = 1s;
+    return engine;
+}
+
+WorkerSettings worker_settings() {
+    WorkerSettings settings;
+    settings.stall_time = 5s;
+#ifndef FT_SANITIZED
+    settings.memory_limit = 2LL << 30;
+#endif
+    return settings;
+}
+
+const QByteArray english_text = "The cat is black and the dog is white.\n";
+
+// A batch of a Spanish file, then an English one, into Catalan through eng-spa.
+struct Press {
+    QString failure;  // the error box's text; empty when the batch succeeded
+    bool first_file_translated = false;
+};
+
+Press press_translate(TranslationClient& client) {
+    QTemporaryDir files;
+    const QString spanish = files.filePath(u"spanish.txt"_s);
+    const QString english = files.filePath(u"english.txt"_s);
+    if (!write_file(spanish, "El perro es blanco.\n") || !write_file(english, english_text) ||
+        !QDir(files.path()).mkdir(u"out"_s))
+        return {u"the test's files could not be written"_s};
+    RecordingDialogs dialogs;
+    run_translation({u"ca"_s, {spanish, english}, files.filePath(u"out"_s)}, client, dialogs);
+    Press press;
+    if (dialogs.boxes.size() == 1 && dialogs.boxes[0].title == u"Translation Error"_s)
+        press.failure = dialogs.boxes[0].text;
+    press.first_file_translated =
+        read_file(files.filePath(u"out/spanish.txt"_s)) == "El gos és blanc.\n";
+    return press;
+}
+
+// What this process and the processes it started hold.
+struct Tree {
+    qsizetype threads = 0;
+    qsizetype descriptors = 0;
+    qsizetype programs = 0;
+    qint64 resident_kib = 0;
+
+    static Tree now() {
+        Tree tree;
+        tree.threads = ::threads();
+        tree.descriptors = open_descriptors();
+        tree.programs = child_processes();
+        QFile status(u"/proc/self/status"_s);
+        if (status.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& line : status.readAll().split('\n')) {
+                if (line.startsWith("VmRSS:"))
+                    tree.resident_kib = line.sliced(6).trimmed().split(' ').front().toLongLong();
+            }
+        }
+        return tree;
+    }
+};
 
 }  // namespace
 
@@ -173,57 +324,107 @@ private slots:
         QCOMPARE(progress.last().first, progress.last().second);
     }
 
-    // Debian's English tagger model with one byte changed: the tagger fails and may leave the
-    // engine's process stuck in its allocator. The text fails, the next gets its words from a
-    // fresh worker, and after any number of such failures the program holds what it held after
-    // the first: no thread, descriptor or program left over.
-    void a_damaged_pair_fails_alone() {
-        QTemporaryDir data;
-        QVERIFY(QDir(data.path()).mkdir(u"modes"_s));
-        const QString installed = u"/usr/share/apertium/"_s;
-        QByteArray model = read_file(installed + u"apertium-eng-spa/eng-spa.prob"_s);
-        QVERIFY(model.size() > 44'687);
-        model[44'687] = '\xee';
-        QVERIFY(write_file(data.filePath(u"eng-spa.prob"_s), model));
-        QByteArray mode = read_file(installed + u"modes/eng-spa.mode"_s);
-        mode.replace(installed.toUtf8() + "apertium-eng-spa/eng-spa.prob",
-                     data.filePath(u"eng-spa.prob"_s).toUtf8());
-        QVERIFY(write_file(data.filePath(u"modes/eng-spa.mode"_s), mode));
-        QVERIFY(QFile::copy(installed + u"modes/spa-cat.mode"_s,
-                            data.filePath(u"modes/spa-cat.mode"_s)));
-        ClientSettings engine;
-        engine.apertium.data_folder = data.path();
-        WorkerSettings settings;
-        settings.stall_time = 2s;
-        WorkerClient client(engine, settings);
-
-        qsizetype descriptors = 0;
-        qsizetype threads_then = 0;
-        qsizetype children_then = 0;
-        for (int round = 0; round < 4; ++round) {
-            const QString failure =
-                failure_of(client, u"The cat is black and the dog is white."_s, u"ca"_s);
-            const bool failed = failure != u"<no failure>"_s;
-#ifndef FT_SANITIZED
+    // Each way a pair can be broken on a user's machine, made from Debian's own: the batch (a
+    // Spanish file, then an English one through the broken pair) fails at the English file with a
+    // box that names the pair and what went wrong; the Spanish one has its words, and a healthy
+    // pair translates afterwards through the same client.
+    void a_broken_pair_fails_its_file_alone_data() {
+        QTest::addColumn<int>("broken");
+        for (int row = 0; row < std::ssize(broken_pairs()); ++row) {
+#ifdef FT_SANITIZED
             // AddressSanitizer's allocator takes the damaged model in its stride; glibc's not.
-            QVERIFY(failed);
+            if (broken_pairs()[row].glibc_only) continue;
 #endif
-            QVERIFY2(
-                !failed || failure.contains(u"eng-spa"_s) || failure.contains(u"engine stopped"_s),
-                qPrintable(failure));
-            QCOMPARE(translate_or_fail(client, u"El gato es negro."_s, u"ca"_s),
-                     u"El gat és negre."_s);
-            if (round == 0) {
-                descriptors = open_descriptors();
-                threads_then = threads();
-                children_then = child_processes();
-            }
+            QTest::newRow(broken_pairs()[row].name) << row;
         }
-        QCOMPARE(open_descriptors(), descriptors);
-        QCOMPARE(threads(), threads_then);
-        QCOMPARE(child_processes(), children_then);
+    }
+    void a_broken_pair_fails_its_file_alone() {
+        QFETCH(int, broken);
+        const BrokenPair& pair = broken_pairs()[broken];
+        DataFolder data;
+        QVERIFY(pair.make(data));
+        WorkerClient client(engine_in(data), worker_settings());
+        const Press press = press_translate(client);
+        QVERIFY2(press.failure.contains(u"eng-spa"_s), qPrintable(press.failure));
+        for (const QString& words : pair.told)
+            QVERIFY2(press.failure.contains(words), qPrintable(press.failure));
+        QVERIFY(press.first_file_translated);
+        QCOMPARE(translate_or_fail(client, u"El gato es negro."_s, u"ca"_s), u"El gat és negre."_s);
+    }
+
+    // Thirty failing presses, over every broken pair in turn, each through a client of its own:
+    // the program's threads, descriptors, programs and memory after them are what they were after
+    // the first round.
+    void thirty_failing_presses_leave_nothing_behind() {
+        std::vector<std::unique_ptr<DataFolder>> folders;
+        std::vector<std::unique_ptr<WorkerClient>> clients;
+        for (const BrokenPair& pair : broken_pairs()) {
+#ifdef FT_SANITIZED
+            if (pair.glibc_only) continue;
+#endif
+            folders.push_back(std::make_unique<DataFolder>());
+            QVERIFY(pair.make(*folders.back()));
+            clients.push_back(
+                std::make_unique<WorkerClient>(engine_in(*folders.back()), worker_settings()));
+        }
+        Tree first;
+        for (size_t press = 0; press < 30; ++press) {
+            WorkerClient& client = *clients[press % clients.size()];
+            QVERIFY(!press_translate(client).failure.isEmpty());
+            if (press + 1 == clients.size()) first = Tree::now();
+        }
+        const Tree last = Tree::now();
+        QCOMPARE(last.threads, first.threads);
+        QCOMPARE(last.descriptors, first.descriptors);
+        QCOMPARE(last.programs, first.programs);
+        // The allocator's own rounding, and no more.
+        QVERIFY2(last.resident_kib <= first.resident_kib + 8 * 1024,
+                 qPrintable(u"%1 KiB after the first round, %2 after thirty presses"_s
+                                .arg(first.resident_kib)
+                                .arg(last.resident_kib)));
+    }
+
+    // The damaged analyser through the window: its box shows, and the window closes at the first
+    // request after it; nothing of the engine is left running.
+    void the_window_closes_after_a_broken_pair() {
+        DataFolder data;
+        QVERIFY(broken_pairs().front().make(data));
+        QTemporaryDir files;
+        const QString english = files.filePath(u"english.txt"_s);
+        QVERIFY(write_file(english, english_text));
+        QVERIFY(QDir(files.path()).mkdir(u"out"_s));
+        QWidget window;
+        auto dialogs = std::make_unique<RecordingDialogs>();
+        RecordingDialogs& boxes = *dialogs;
+        std::optional<FileTranslator> app(
+            std::in_place, window,
+            std::make_unique<WorkerClient>(engine_in(data), worker_settings()), std::move(dialogs));
+        app->input_files = {english};
+        app->output_folder = files.filePath(u"out"_s);
+        app->language_entry->setText(u"es"_s);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // Asked while the box shows, it is taken once the box has gone.
+        boxes.while_shown = [&] {
+            QMetaObject::invokeMethod(&window, &QWidget::close, Qt::QueuedConnection);
+        };
+        // A program still running well after the box ends with 2.
+        QTimer still_running;
+        still_running.setSingleShot(true);
+        connect(&still_running, &QTimer::timeout, qApp, [] { QCoreApplication::exit(2); });
+        QTimer::singleShot(0, app->translate_button, [&] {
+            QTest::mouseClick(app->translate_button, Qt::LeftButton);
+            still_running.start(5000);
+        });
+        QCOMPARE(QApplication::exec(), 0);
+        QCOMPARE(boxes.boxes.size(), 1);
+        QCOMPARE(boxes.boxes[0].title, u"Translation Error"_s);
+        QVERIFY2(boxes.boxes[0].text.contains(u"eng-spa"_s), qPrintable(boxes.boxes[0].text));
+        QVERIFY(!window.isVisible());
+        app.reset();
+        QCOMPARE(child_processes(), 0);
     }
 };
 
-QTEST_GUILESS_MAIN(TestEngineWorker)
+QTEST_MAIN(TestEngineWorker)
 #include "test_engine_worker.moc"

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "worker/engine_worker.h"
 
+#include "apertium/running/stage_whereabouts.h"
 #include "failure.h"
 #include "worker/hosted_engines.h"
 #include "worker/worker_settings.h"
@@ -9,6 +10,7 @@
 #include <QTimer>
 #include <cerrno>
 #include <cstdlib>
+#include <mutex>
 #include <new>
 
 using namespace Qt::StringLiterals;
@@ -17,6 +19,20 @@ using worker::Frame;
 EngineWorker::EngineWorker(int input, int output)
     : m_input(input), m_output(output), m_readable(input, QSocketNotifier::Read) {
     connect(&m_readable, &QSocketNotifier::activated, this, [this] { read_input(); });
+    // The program hears where each text is, so that it can name the pair and the stage when
+    // this process ends unasked.
+    apertium::StageWhereabouts::listen([this](apertium::StageWhereabouts::Key key,
+                                              const apertium::StageWhereabouts::Place& place) {
+        Frame whereabouts =
+            worker::frame_of(Frame::Kind::Whereabouts, key, place.stage, place.pair);
+        whereabouts.done = (place.loading ? worker::whereabouts_loading : 0) |
+                           (place.holding ? worker::whereabouts_holding : 0);
+        send(whereabouts);
+    });
+}
+
+EngineWorker::~EngineWorker() {
+    apertium::StageWhereabouts::listen({});
 }
 
 void EngineWorker::read_input() {
@@ -93,6 +109,8 @@ void EngineWorker::handle(const Frame& frame) {
 
 void EngineWorker::send(const Frame& frame) const {
     const QByteArray bytes = worker::encoded(frame);
+    // From the chains' threads too: each frame goes whole.
+    const std::scoped_lock lock(m_sending);
     for (qsizetype sent = 0; sent < bytes.size();) {
         const ssize_t wrote =
             ::write(m_output, bytes.constData() + sent, static_cast<size_t>(bytes.size() - sent));

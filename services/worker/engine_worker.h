@@ -8,6 +8,7 @@
 #include <QSocketNotifier>
 #include <deque>
 #include <memory>
+#include <mutex>
 
 // The worker's side: reads frames from input, hosts the engine the settings frame names, and
 // writes its answers to output. One text at a time, in the order asked; hints and texts that
@@ -16,6 +17,8 @@
 class EngineWorker : public QObject {
 public:
     EngineWorker(int input, int output);
+    ~EngineWorker() override;
+    Q_DISABLE_COPY_MOVE(EngineWorker)
 
 private:
     void read_input();
@@ -25,6 +28,7 @@ private:
 
     int m_input;
     int m_output;
+    mutable std::mutex m_sending;
     QSocketNotifier m_readable;
     worker::FrameReader m_reader;
     std::deque<worker::Frame> m_queue;

@@ -56,6 +56,7 @@ void WorkerClient::start() {
     m_process = std::make_unique<QProcess>();
     m_reader = {};
     m_errors.clear();
+    m_whereabouts.clear();
     m_process->setProgram(m_worker.program);
     // A process group of its own, so that retiring it ends every program it started too.
     m_process->setChildProcessModifier([] { ::setpgid(0, 0); });
@@ -87,6 +88,32 @@ QString WorkerClient::last_words() const {
     return last.isEmpty() ? QString() : u"; it said “%1”"_s.arg(last);
 }
 
+QString WorkerClient::whereabouts() const {
+    // By pair, the stages loading their data and those holding the text, in the order started.
+    std::map<QString, std::pair<QStringList, QStringList>> pairs;
+    for (const auto& [key, place] : m_whereabouts) {
+        auto& [loading, holding] = pairs[place.target];
+        if (place.done & worker::whereabouts_loading) loading.append(place.text);
+        if (place.done & worker::whereabouts_holding) holding.append(place.text);
+    }
+    const auto listed = [](const QStringList& stages) {
+        return stages.size() == 1
+                   ? stages.front()
+                   : stages.first(stages.size() - 1).join(u", "_s) + u" and "_s + stages.back();
+    };
+    QStringList said;
+    for (const auto& [pair, stages] : pairs) {
+        const auto& [loading, holding] = stages;
+        QStringList what;
+        if (!loading.isEmpty())
+            what.append(listed(loading) + (loading.size() == 1 ? u" was loading its data"_s
+                                                               : u" were loading their data"_s));
+        if (!holding.isEmpty()) what.append(listed(holding) + u" held the text"_s);
+        said.append(u"in Apertium's %1 pair, where %2"_s.arg(pair, what.join(u", and "_s)));
+    }
+    return said.isEmpty() ? QString() : u" It ended "_s + said.join(u"; and "_s) + u"."_s;
+}
+
 WorkerClient::Outcome WorkerClient::wait_for(quint64 id) {
     std::optional<Outcome> outcome;
     QEventLoop loop;
@@ -99,7 +126,12 @@ WorkerClient::Outcome WorkerClient::wait_for(quint64 id) {
         }
         for (const Frame& frame : m_reader.take()) {
             told = true;
-            if (frame.kind == Frame::Kind::Download) {
+            if (frame.kind == Frame::Kind::Whereabouts) {
+                if (frame.done == 0)
+                    m_whereabouts.erase(frame.id);
+                else
+                    m_whereabouts[frame.id] = frame;
+            } else if (frame.kind == Frame::Kind::Download) {
                 report_download(frame.done, frame.total);
             } else if (frame.id != id) {
                 continue;  // an answer to a request given up on
@@ -170,19 +202,26 @@ void WorkerClient::retire() {
 QString WorkerClient::translate(QString text, const QString& target_language) {
     const quint64 id = ++m_next_id;
     QString why;
+    QString where;
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (!m_process) start();
         send(worker::frame_of(Frame::Kind::Translate, id, text, target_language));
         Outcome outcome = wait_for(id);
         if (auto* translation = std::get_if<QString>(&outcome)) return std::move(*translation);
-        if (auto* failure = std::get_if<TranslationFailure>(&outcome)) throw *failure;
+        if (auto* failure = std::get_if<TranslationFailure>(&outcome)) {
+            // What failed may have left work behind in the worker (a stage looping for ever):
+            // the next text gets a fresh one, and nothing of this failure stays.
+            retire();
+            throw *failure;
+        }
         why = std::get<WorkerEnded>(outcome).why;
+        where = whereabouts();
         retire();  // the texts hinted at go with it, and are asked for alone when their turn comes
     }
     throw TranslationFailure(
         u"The translation engine stopped while it translated this text (%1), and again when the "
-        "text was tried alone in a fresh engine. The text may hold what the engine cannot "
-        "take, or its data may be damaged; the files before it are written."_s.arg(why));
+        "text was tried alone in a fresh engine.%2 The text may hold what the engine cannot "
+        "take, or its data may be damaged; the files before it are written."_s.arg(why, where));
 }
 
 void WorkerClient::translate_ahead(const QString& text, const QString& target_language) {

@@ -7,6 +7,7 @@
 
 #include <QProcess>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <variant>
 
@@ -54,11 +55,14 @@ private:
     Outcome wait_for(quint64 id);
     void retire();
     QString last_words() const;
+    QString whereabouts() const;
 
     ClientSettings m_engine;
     WorkerSettings m_worker;
     std::unique_ptr<QProcess> m_process;
     worker::FrameReader m_reader;
     QByteArray m_errors;  // the end of what the worker wrote to its error stream
+    // What each of the engine's stages that loads or holds a text is doing, by the worker's key.
+    std::map<quint64, worker::Frame> m_whereabouts;
     quint64 m_next_id = 0;
 };

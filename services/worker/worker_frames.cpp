@@ -18,7 +18,7 @@ std::optional<Frame> decoded(const QByteArray& bytes) {
     if (error.error != QCborError::NoError || !value.isMap()) return std::nullopt;
     const QCborMap map = value.toMap();
     const qint64 kind = map.value(QStringLiteral("kind")).toInteger(-1);
-    if (kind < 0 || kind > static_cast<qint64>(Frame::Kind::Download)) return std::nullopt;
+    if (kind < 0 || kind > static_cast<qint64>(Frame::Kind::Whereabouts)) return std::nullopt;
     Frame frame;
     frame.kind = static_cast<Frame::Kind>(kind);
     frame.id = static_cast<quint64>(map.value(QStringLiteral("id")).toInteger());

@@ -23,6 +23,9 @@ struct Frame {
         Failure,      // worker → program: request id failed; text is the description
         Progress,     // worker → program: done of total bytes of request id
         Download,     // worker → program: done of total bytes of what the engine fetches
+        // worker → program: what the engine's stage id (of pair target, the program text) is
+        // doing now: done holds whereabouts_loading and whereabouts_holding, or neither
+        Whereabouts,
     };
     Kind kind = Kind::Translate;
     quint64 id = 0;
@@ -32,6 +35,9 @@ struct Frame {
     qint64 total = 0;
     QCborMap fields;  // for Settings
 };
+
+constexpr qint64 whereabouts_loading = 1;  // its data
+constexpr qint64 whereabouts_holding = 2;  // a text
 
 // A frame of kind with the fields given.
 inline Frame frame_of(Frame::Kind kind, quint64 id = 0, QString text = {}, QString target = {}) {

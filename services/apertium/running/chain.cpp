@@ -4,7 +4,6 @@
 #include "apertium/running/chain_mailbox.h"
 #include "apertium/running/conductor.h"
 #include "apertium/running/library_stage.h"
-#include "apertium/running/thread_census.h"
 
 #include <algorithm>
 #include <thread>
@@ -15,17 +14,17 @@ Chain::Chain(Plan plan, const StageWatch::Limits& limits)
     : m_plan(std::move(plan)), m_mailbox(std::make_shared<ChainMailbox>(this)) {
     LibraryStage::prepare_process();
     auto conductor = std::make_unique<Conductor>(m_plan, limits, m_mailbox);
-    ThreadCensus::shared().started();
-    std::thread([conductor = std::move(conductor)]() mutable {
+    m_thread = std::thread([conductor = std::move(conductor)]() mutable {
         conductor->run();
         conductor.reset();  // its stages stopped, on the thread that started them
-        ThreadCensus::shared().ended();
-    }).detach();
+    });
 }
 
 Chain::~Chain() {
     m_mailbox->owner_gone();
     m_mailbox->send(ChainMailbox::Stop{});
+    // Told to stop, it stops its stages at once, never waiting on what they do.
+    m_thread.join();
 }
 
 void Chain::submit(TextId id, QByteArray utf8, std::vector<qsizetype> section_ends, Answer answer) {

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace apertium {
@@ -93,6 +94,7 @@ private:
     std::shared_ptr<ChainMailbox> m_mailbox;
     std::vector<TextId> m_holding;
     bool m_retiring = false;
+    std::thread m_thread;  // the conductor's
 };
 
 }  // namespace apertium

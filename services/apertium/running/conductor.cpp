@@ -17,6 +17,7 @@
 #include <csignal>
 #include <ctime>
 #include <thread>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono;
@@ -140,6 +141,9 @@ QString Conductor::start_failure(const Slot& slot, const StageFailure& failure) 
 
 void Conductor::start_stage(Slot& slot, const QStringList& command) {
     slot.stage = stage_for(command);
+    StageWhereabouts::leave(slot.whereabouts);
+    slot.whereabouts = StageWhereabouts::enter(m_plan.mode.name, slot.stage->name());
+    slot.stage->report_loading_as(slot.whereabouts);
     int input[2];
     int output[2];
     if (pipe2(input, O_CLOEXEC) != 0) throw StageFailure(u"no pipe could be made"_s);
@@ -250,6 +254,7 @@ bool Conductor::begin_text(size_t index, Text& text) {
     }
     slot.stage->before_text();
     slot.held = text.id;
+    StageWhereabouts::holding(slot.whereabouts, true);
     slot.fed_whole = false;
     const qsizetype cuts = std::max<qsizetype>(0, std::ssize(text.section_ends) - 1);
     slot.scan.emplace(text.id, cuts);
@@ -361,6 +366,7 @@ void Conductor::take_answer(size_t index, QByteArrayView piece, bool ends_text) 
 
 void Conductor::end_held_text(Slot& slot) {
     slot.held.reset();
+    StageWhereabouts::holding(slot.whereabouts, false);
     slot.fed_whole = false;
     slot.scan.reset();
     slot.watch.reset();
@@ -594,6 +600,12 @@ void Conductor::stop_stage(Slot& slot) {
     if (slot.stopped) return;
     slot.stopped = true;
     release_turn(slot);
+    if (slot.held && !slot.fed_whole && slot.stage && slot.stage->exits_on_a_cut_stream()) {
+        // Its input ended now would end the whole process in the middle of a word. It is left
+        // waiting for the rest of the text, which never comes, until the engine's process ends;
+        // the program retires that process after any failure.
+        slot.to_stage = -1;
+    }
     close_fd(slot.to_stage);
     close_fd(slot.from_stage);
     if (slot.stage) {
@@ -604,6 +616,7 @@ void Conductor::stop_stage(Slot& slot) {
     slot.inbox_bytes = 0;
     slot.front_written = 0;
     slot.held.reset();
+    StageWhereabouts::leave(std::exchange(slot.whereabouts, 0));
 }
 
 void Conductor::release_turn(Slot& slot) {

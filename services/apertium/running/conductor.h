@@ -70,6 +70,7 @@ private:
         qsizetype inbox_bytes = 0;
         qsizetype front_written = 0;
         std::optional<TextId> held;  // from its first byte in until its NUL comes out
+        StageWhereabouts::Key whereabouts = 0;
         bool fed_whole = false;
         bool has_turn = false;
         bool waits_for_turn = false;  // its next text waits for the turn another chain holds

@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "apertium/running/library_stage.h"
 
-#include "apertium/running/library/library_faults.h"
 #include "apertium/running/stage_activity.h"
-#include "apertium/running/thread_census.h"
+#include "apertium/running/stage_whereabouts.h"
 
 #include <libxml/parser.h>
 #include <pthread.h>
@@ -28,10 +27,8 @@ struct LibraryStage::Shared {
     std::atomic<pid_t> thread_id{0};
     std::atomic<bool> has_clock{false};
     std::atomic<bool> has_ended{false};
-    std::atomic<bool> returned{false};  // its thread has nothing left to do
-    std::atomic<int> crash_signal{0};   // the signal its thread crashed on
-    std::atomic<bool> counted_out{false};
-    std::vector<char> signal_stack;  // where a crash on its own stack is handled
+    std::atomic<bool> returned{false};      // its thread has nothing left to do
+    StageWhereabouts::Key whereabouts = 0;  // set before its thread starts
     clockid_t clock{};
     int events = -1;  // written once, when the thread has ended
 
@@ -56,7 +53,8 @@ struct LibraryStage::Shared {
     }
 
     // The thread's whole life: it loads, then answers until the input ends; only then does its
-    // output end, so that the chain, seeing the end, finds why.
+    // output end, so that the chain, seeing the end, finds why. A crash or an exit() in the
+    // library ends the engine's whole process, which the program runs apart from the window.
     void run(int input_fd, int output_fd) {
         take_this_thread();
         FILE* output_file = fdopen(output_fd, "wb");
@@ -69,14 +67,6 @@ struct LibraryStage::Shared {
             else
                 ::close(output_fd);
         } else {
-            const auto on_exit = [this, output_fd](int status) {
-                finish(u"stopped with exit code %1"_s.arg(status), {});
-                // Its output ends, which tells the chain it has; the thread waits for ever.
-                ::close(output_fd);
-                ThreadCensus::shared().ended();
-                signal_end();
-            };
-            const LibraryFaults::Scope faults(on_exit, &crash_signal, output_fd, events);
             if (load())
                 answer(input_fd, output);
             else
@@ -85,11 +75,6 @@ struct LibraryStage::Shared {
             std::fclose(output_file);
         }
         signal_end();
-        if (!signal_stack.empty()) {
-            stack_t none{};
-            none.ss_flags = SS_DISABLE;
-            sigaltstack(&none, nullptr);
-        }
     }
 
     void take_this_thread() {
@@ -101,25 +86,18 @@ struct LibraryStage::Shared {
         if (pthread_getcpuclockid(pthread_self(), &clock) == 0)
             has_clock.store(true, std::memory_order_release);
         thread_id.store(gettid(), std::memory_order_release);
-        // A stack overflowed by the library still leaves room to tell of it, unless the thread
-        // has such a stack already (a sanitizer's).
-        stack_t existing{};
-        if (sigaltstack(nullptr, &existing) == 0 && (existing.ss_flags & SS_DISABLE) != 0) {
-            signal_stack.resize(64 * 1024);
-            stack_t stack{};
-            stack.ss_sp = signal_stack.data();
-            stack.ss_size = signal_stack.size();
-            sigaltstack(&stack, nullptr);
-        }
     }
 
     bool load() {
+        StageWhereabouts::loading(whereabouts, true);
         try {
             program->load();
         } catch (const std::exception& error) {
+            StageWhereabouts::loading(whereabouts, false);
             finish(u"could not load its data"_s, QString::fromUtf8(error.what()).trimmed());
             return false;
         }
+        StageWhereabouts::loading(whereabouts, false);
         const std::scoped_lock lock(load_mutex);
         loaded = true;
         if (before_text_due) program->before_text();
@@ -149,7 +127,6 @@ void LibraryStage::prepare_process() {
         UErrorCode status = U_ZERO_ERROR;
         uloc_setDefault("en_US_POSIX", &status);
         xmlInitParser();
-        LibraryFaults::catch_crashes();
     });
 }
 
@@ -171,12 +148,14 @@ void LibraryStage::start(int input_fd, int output_fd) {
         ::close(output_fd);
         throw StageFailure(u"no event descriptor could be made"_s);
     }
-    ThreadCensus::shared().started();
     m_thread = std::thread([shared = m_shared, input_fd, output_fd] {
         shared->run(input_fd, output_fd);
         shared->returned.store(true, std::memory_order_release);
-        ThreadCensus::shared().ended();
     });
+}
+
+void LibraryStage::report_loading_as(StageWhereabouts::Key key) {
+    m_shared->whereabouts = key;
 }
 
 void LibraryStage::before_text() {
@@ -191,8 +170,7 @@ void LibraryStage::before_text() {
 StageActivity LibraryStage::activity() const {
     const pid_t thread = m_shared->thread_id.load(std::memory_order_acquire);
     StageActivity activity;
-    if (thread > 0 && !m_shared->has_ended.load(std::memory_order_acquire) &&
-        m_shared->crash_signal.load() == 0) {
+    if (thread > 0 && !m_shared->has_ended.load(std::memory_order_acquire)) {
         if (const std::optional<StageActivity> seen = thread_activity(thread)) activity = *seen;
     }
     // The thread's own clock is finer than /proc's ticks, and there where /proc is not.
@@ -206,12 +184,6 @@ StageActivity LibraryStage::activity() const {
 }
 
 std::optional<QString> LibraryStage::ended() {
-    if (m_shared->crash_signal.load() != 0) {
-        // Its thread waits for ever, in a signal handler that could not count it out.
-        if (!m_shared->counted_out.exchange(true)) ThreadCensus::shared().ended();
-        return m_shared->crash_signal.load() == SIGABRT ? u"crashed: it gave up on what it read"_s
-                                                        : u"crashed"_s;
-    }
     const std::scoped_lock lock(m_shared->mutex);
     return m_shared->ended;
 }

@@ -28,9 +28,11 @@ public:
     static void prepare_process();
 
     QString name() const override { return m_name; }
+    void report_loading_as(StageWhereabouts::Key key) override;
     void start(int input_fd, int output_fd) override;
     void before_text() override;
     bool shares_process_state() const override { return m_shares_process_state; }
+    bool exits_on_a_cut_stream() const override { return true; }
     StageActivity activity() const override;
     std::optional<QString> ended() override;
     QString last_said() const override;
@@ -38,7 +40,7 @@ public:
     void take_events() override;
     // The chain ends it by closing its input and output: the program then comes to the end of
     // its stream, and the thread ends. A program stuck in a loop of its own cannot be ended from
-    // outside; its thread is left to the program's end.
+    // outside; its thread is left to the end of the engine's process.
     void stop() override;
 
 private:

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "apertium/running/stage_whereabouts.h"
+
 #include <QString>
 #include <chrono>
 #include <optional>
@@ -30,6 +32,10 @@ public:
     // The program, as messages name it ("apertium-tagger", "stage.sh").
     virtual QString name() const = 0;
 
+    // Where it tells, while it loads its data in this process, that it does (see
+    // StageWhereabouts); before start(). A stage that loads in a process of its own never tells.
+    virtual void report_loading_as(StageWhereabouts::Key key) { Q_UNUSED(key); }
+
     // Starts it reading input_fd and writing output_fd, which it takes over. Throws
     // StageFailure when it cannot start.
     virtual void start(int input_fd, int output_fd) = 0;
@@ -45,6 +51,10 @@ public:
     // Whether it touches state that every stage of its kind in the program shares, so that only
     // one of them may hold a text at a time.
     virtual bool shares_process_state() const { return false; }
+
+    // Whether its input ending in the middle of a text ends the whole process it runs in (a
+    // program run through its library calls exit() there), rather than only the stage.
+    virtual bool exits_on_a_cut_stream() const { return false; }
 
     virtual StageActivity activity() const = 0;
 
