@@ -36,6 +36,10 @@ int main(int argc, char* argv[]) {
     // Room for what the engine tells between two looks of the program's (where each text is), so
     // that the engine's threads seldom wait to tell it.
     (void)fcntl(frames_out, F_SETPIPE_SZ, 1024 * 1024);
+    // However the worker ends (an engine's library calls exit() on data it cannot read), it ends
+    // at once, with the status given: no static object is torn down under the threads still at
+    // work, and the operating system frees what the engine held.
+    on_exit([](int status, void*) { std::_Exit(status); }, nullptr);
     const QCoreApplication application(argc, argv);
     const EngineWorker worker(frames_in, frames_out);
     return QCoreApplication::exec();

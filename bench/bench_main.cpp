@@ -11,6 +11,7 @@
 #include "remembering_client.h"
 #include "translation_run.h"
 #include "worker/hosted_engines.h"
+#include "worker_split.h"
 
 #include <spawn.h>
 #include <sys/resource.h>
@@ -268,11 +269,15 @@ void embedded_large_file(const QUrl& endpoint) {
     };
     std::vector<double> pipeline;
     std::vector<double> program;
+    std::vector<double> in_process;
     std::vector<double> plain;
     for (int round = 0; round < 2; ++round) {
         pipeline.push_back(
             apertium_command_seconds(large.input, large.dir.filePath(u"apertium.txt"_s)));
         program.push_back(program_seconds());
+        const auto inside = Clock::now();
+        program_run({}, {large.input}, large.dir.filePath(u"out"_s), u"es"_s, false);
+        in_process.push_back(seconds_since(inside));
         const auto start = Clock::now();
         plain_sequential(endpoint, pieces);
         plain.push_back(seconds_since(start));
@@ -294,6 +299,8 @@ void embedded_large_file(const QUrl& endpoint) {
                 static_cast<long long>(differing), static_cast<long long>(reference.size()));
     std::printf("large_file_vs_pipeline: %.3f (>= 1.0)\n", median(pipeline) / median(program));
     std::printf("large_file_vs_apy: %.3f (>= 2.5)\n", median(plain) / median(program));
+    std::printf("large_file_worker_vs_in_process: %.3f (the engine in this process: %.2f s)\n",
+                median(program) / median(in_process), median(in_process));
     std::fflush(stdout);
     const QByteArray cores = qgetenv("FILE_TRANSLATOR_APERTIUM_PIPELINES");
     for (const int pipelines : {1, 2, 4}) {
@@ -712,8 +719,8 @@ int main(int argc, char* argv[]) {
     const QString command = arguments.value(0);
     if (command == "echo-server"_L1) return echo_server();
     if (command == "run-batch"_L1 && arguments.size() >= 3) return run_batch(arguments.mid(1));
-    if (command == "judge-once"_L1 && arguments.size() == 4)
-        return judge_once(arguments[1], arguments[2], arguments[3]);
+    if (command == "judge-once"_L1 && arguments.size() == 5)
+        return judge_once(arguments[1], arguments[2], arguments[3], arguments[4] == "worker"_L1);
     if (command == "batch-overhead"_L1 && arguments.size() == 2) {
         batch_overhead(QUrl(arguments[1]));
     } else if (command == "judging"_L1 && arguments.size() == 4) {
@@ -730,6 +737,8 @@ int main(int argc, char* argv[]) {
         embedded_second_press();
     } else if (command == "embedded-memory"_L1) {
         embedded_memory_per_input_byte();
+    } else if (command == "worker-per-pair"_L1) {
+        worker_per_pair();
     } else if (command == "memory"_L1) {
         memory_per_input_byte();
     } else if (command == "startup"_L1 && arguments.size() == 4) {
@@ -739,7 +748,7 @@ int main(int argc, char* argv[]) {
             stderr,
             "usage: ft-bench batch-overhead URL | large-file URL | embedded-large-file URL | "
             "embedded-batch URL | embedded-spa-cat-batch URL | embedded-second-press | memory | "
-            "embedded-memory | "
+            "embedded-memory | worker-per-pair | "
             "startup PROGRAM EMPTY_WINDOW CAPTIONED_WINDOW | "
             "judging FOUR_PAIRS_DATA CATALOGUE_DATA BRETON_FILE\n");
         return 2;

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "judging_cost.h"
 
+#include "process_tree.h"
+
+#include "client_factory.h"
 #include "engines/embedded_apertium.h"
 
 #include <QCoreApplication>
@@ -25,50 +28,19 @@ struct Cost {
     int peak_processes = 0;
 };
 
-// The resident memory (KiB) and number of the process pid and all its descendants now.
-std::pair<qint64, int> tree_now(qint64 pid) {
-    std::map<qint64, std::vector<qint64>> children;
-    for (const QString& entry : QDir(u"/proc"_s).entryList(QDir::Dirs)) {
-        bool number = false;
-        const qint64 each = entry.toLongLong(&number);
-        if (!number) continue;
-        QFile stat(u"/proc/%1/stat"_s.arg(each));
-        if (!stat.open(QIODevice::ReadOnly)) continue;
-        const QByteArray fields = stat.readAll();
-        const QList<QByteArray> after_name = fields.mid(fields.lastIndexOf(')') + 2).split(' ');
-        if (after_name.size() > 1) children[after_name[1].toLongLong()].push_back(each);
-    }
-    qint64 kib = 0;
-    int processes = 0;
-    std::vector<qint64> pending{pid};
-    while (!pending.empty()) {
-        const qint64 each = pending.back();
-        pending.pop_back();
-        QFile status(u"/proc/%1/status"_s.arg(each));
-        if (!status.open(QIODevice::ReadOnly)) continue;
-        ++processes;
-        for (const QByteArray& line : status.readAll().split('\n')) {
-            if (line.startsWith("VmRSS:"))
-                kib += line.mid(6).trimmed().split(' ').front().toLongLong();
-        }
-        const auto found = children.find(each);
-        if (found != children.end())
-            pending.insert(pending.end(), found->second.begin(), found->second.end());
-    }
-    return {kib, processes};
-}
-
-Cost measure(const QString& data_folder, const QString& target, const QString& file) {
+Cost measure(const QString& data_folder, const QString& target, const QString& file,
+             bool in_worker) {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedChannels);
     const auto start = std::chrono::steady_clock::now();
-    child.start(QCoreApplication::applicationFilePath(),
-                {u"judge-once"_s, data_folder, target, file});
+    child.start(
+        QCoreApplication::applicationFilePath(),
+        {u"judge-once"_s, data_folder, target, file, in_worker ? u"worker"_s : u"in-process"_s});
     if (!child.waitForStarted()) qFatal("cannot start the judging child");
     Cost cost;
     qint64 peak_kib = 0;
     while (!child.waitForFinished(5)) {
-        const auto [kib, processes] = tree_now(child.processId());
+        const auto [kib, processes] = process_tree_now(child.processId());
         peak_kib = std::max(peak_kib, kib);
         cost.peak_processes = std::max(cost.peak_processes, processes);
     }
@@ -80,10 +52,11 @@ Cost measure(const QString& data_folder, const QString& target, const QString& f
 }
 
 // The median of each figure over a few runs, after one that warms the file cache.
-Cost median_cost(const QString& data_folder, const QString& target, const QString& file) {
-    measure(data_folder, target, file);
+Cost median_cost(const QString& data_folder, const QString& target, const QString& file,
+                 bool in_worker = true) {
+    measure(data_folder, target, file, in_worker);
     std::vector<Cost> runs;
-    for (int run = 0; run < 5; ++run) runs.push_back(measure(data_folder, target, file));
+    for (int run = 0; run < 5; ++run) runs.push_back(measure(data_folder, target, file, in_worker));
     const auto middle = [&](auto member) {
         std::vector<double> values;
         for (const Cost& run : runs) values.push_back(static_cast<double>(run.*member));
@@ -96,14 +69,18 @@ Cost median_cost(const QString& data_folder, const QString& target, const QStrin
 
 }  // namespace
 
-int judge_once(const QString& data_folder, const QString& target, const QString& file) {
+int judge_once(const QString& data_folder, const QString& target, const QString& file,
+               bool in_worker) {
     QFile input(file);
     if (!input.open(QIODevice::ReadOnly)) return 2;
-    EmbeddedApertiumSettings settings;
-    settings.data_folder = data_folder;
-    EmbeddedApertiumClient client(settings);
+    ClientSettings settings;
+    settings.engine = u"apertium"_s;
+    settings.apertium.data_folder = data_folder;
+    const std::unique_ptr<TranslationClient> client =
+        in_worker ? create_translation_client(settings)
+                  : std::make_unique<EmbeddedApertiumClient>(settings.apertium);
     try {
-        client.translate(QString::fromUtf8(input.readAll()), target);
+        client->translate(QString::fromUtf8(input.readAll()), target);
     } catch (const TranslationFailure& failure) {
         std::fprintf(stderr, "%s\n", qPrintable(failure.description()));
         return 1;
@@ -119,6 +96,16 @@ void judging_cost(const QString& four_pairs, const QString& catalogue, const QSt
     file.close();
     const Cost four = median_cost(four_pairs, u"en"_s, hola);
     const Cost all = median_cost(catalogue, u"en"_s, hola);
+    // What the engine's own process adds: the same judging with the engine in the program's.
+    const Cost four_inside = median_cost(four_pairs, u"en"_s, hola, false);
+    const Cost all_inside = median_cost(catalogue, u"en"_s, hola, false);
+    std::printf(
+        "judging_worker_vs_in_process: time %.3f, memory %.3f with 4 pairs; time %.3f, memory "
+        "%.3f with the catalogue (the engine in the program's own process: %.2f s, %.0f MiB; "
+        "%.2f s, %.0f MiB)\n",
+        four.seconds / four_inside.seconds, four.peak_mib / four_inside.peak_mib,
+        all.seconds / all_inside.seconds, all.peak_mib / all_inside.peak_mib, four_inside.seconds,
+        four_inside.peak_mib, all_inside.seconds, all_inside.peak_mib);
     std::printf(
         "judging_short_text: %.2f s, %.0f MiB, %d processes with 4 pairs; %.2f s, %.0f "
         "MiB, %d processes with the catalogue\n",

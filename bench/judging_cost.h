@@ -4,8 +4,10 @@
 #include <QString>
 
 // Translates the text in file into target with Apertium inside the program, from the pairs in
-// data_folder; the child that judging_cost() measures. Returns the exit code.
-int judge_once(const QString& data_folder, const QString& target, const QString& file);
+// data_folder, in the engine worker as the program runs it or in this process; the child that
+// judging_cost() measures. Returns the exit code.
+int judge_once(const QString& data_folder, const QString& target, const QString& file,
+               bool in_worker);
 
 // What judging a short text's language costs with four pairs installed and with Debian's whole
 // catalogue, as ratios (time, peak memory of the program and its children, processes at once),

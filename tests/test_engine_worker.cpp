@@ -84,6 +84,16 @@ bool with_stage(DataFolder& data, const QByteArray& script) {
            data.copy_installed(u"spa-cat"_s);
 }
 
+// How the worker's crash is told: AddressSanitizer takes the signal and exits.
+#ifdef FT_SANITIZED
+const QString crash_told = u"ABORTING"_s;
+// Its address space is not bounded there (see WorkerSettings): the stage's processor time is.
+const QString memory_told = u"processor time"_s;
+#else
+const QString crash_told = u"it crashed"_s;
+const QString memory_told = u"Out of memory"_s;
+#endif
+
 // A way for eng-spa to be broken, and what its failure must tell besides the pair.
 struct BrokenPair {
     const char* name;
@@ -100,7 +110,7 @@ const std::vector<BrokenPair>& broken_pairs() {
              return with_changed_file(data, u"eng-spa.automorf.bin"_s,
                                       [](QByteArray& bytes) { bytes[100] = '\xee'; });
          },
-         {u"crashed"_s, u"lt-proc was loading its data"_s}},
+         {crash_told, u"lt-proc was loading its data"_s}},
         // The tagger aborts inside malloc, holding the allocator's lock.
         {"tagger model with a byte changed",
          [](DataFolder& data) {
@@ -133,7 +143,7 @@ const std::vector<BrokenPair>& broken_pairs() {
          [](DataFolder& data) {
              return with_stage(data, "exec perl -e 'my @all; push @all, q(x) x 1e6 while 1'");
          },
-         {u"stage.sh"_s, u"Out of memory"_s}},
+         {u"stage.sh"_s, memory_told}},
     };
     return pairs;
 }

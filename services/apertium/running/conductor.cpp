@@ -600,17 +600,20 @@ void Conductor::stop_stage(Slot& slot) {
     if (slot.stopped) return;
     slot.stopped = true;
     release_turn(slot);
-    if (slot.held && !slot.fed_whole && slot.stage && slot.stage->exits_on_a_cut_stream()) {
-        // Its input ended now would end the whole process in the middle of a word. It is left
-        // waiting for the rest of the text, which never comes, until the engine's process ends;
-        // the program retires that process after any failure.
-        slot.to_stage = -1;
-    }
+    // Its input ended now would end the whole process in the middle of a word. It is left
+    // waiting for the rest of the text, which never comes, until the engine's process ends; the
+    // program retires that process after any failure.
+    const bool left_waiting =
+        slot.held && !slot.fed_whole && slot.stage && slot.stage->exits_on_a_cut_stream();
+    if (left_waiting) slot.to_stage = -1;
     close_fd(slot.to_stage);
     close_fd(slot.from_stage);
     if (slot.stage) {
         count_time_of(*slot.stage, slot.command);
-        slot.stage->stop();
+        if (left_waiting)
+            slot.stage->leave_waiting();
+        else
+            slot.stage->stop();
     }
     slot.inbox.clear();
     slot.inbox_bytes = 0;

@@ -11,6 +11,7 @@
 #include <unicode/ustdio.h>
 #include <unistd.h>
 #include <atomic>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <ctime>
@@ -27,7 +28,9 @@ struct LibraryStage::Shared {
     std::atomic<pid_t> thread_id{0};
     std::atomic<bool> has_clock{false};
     std::atomic<bool> has_ended{false};
-    std::atomic<bool> returned{false};      // its thread has nothing left to do
+    std::atomic<bool> returned{false};  // its thread has nothing left to do
+    std::mutex return_mutex;
+    std::condition_variable returning;
     StageWhereabouts::Key whereabouts = 0;  // set before its thread starts
     clockid_t clock{};
     int events = -1;  // written once, when the thread has ended
@@ -150,7 +153,9 @@ void LibraryStage::start(int input_fd, int output_fd) {
     }
     m_thread = std::thread([shared = m_shared, input_fd, output_fd] {
         shared->run(input_fd, output_fd);
+        const std::scoped_lock lock(shared->return_mutex);
         shared->returned.store(true, std::memory_order_release);
+        shared->returning.notify_all();
     });
 }
 
@@ -204,11 +209,23 @@ void LibraryStage::take_events() {
 
 void LibraryStage::stop() {
     if (!m_thread.joinable()) return;
-    if (m_shared->returned.load(std::memory_order_acquire)) {
+    // Its input has ended: it comes to the end of its stream and returns, in a moment; one that
+    // does not is caught in a loop of its own.
+    std::unique_lock lock(m_shared->return_mutex);
+    const bool returned =
+        !m_left_waiting && m_shared->returning.wait_for(lock, std::chrono::seconds(2), [this] {
+            return m_shared->returned.load(std::memory_order_acquire);
+        });
+    lock.unlock();
+    if (returned || m_shared->returned.load(std::memory_order_acquire))
         m_thread.join();
-    } else {
+    else
         m_thread.detach();
-    }
+}
+
+void LibraryStage::leave_waiting() {
+    m_left_waiting = true;
+    stop();
 }
 
 }  // namespace apertium

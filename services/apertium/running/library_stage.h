@@ -42,6 +42,7 @@ public:
     // its stream, and the thread ends. A program stuck in a loop of its own cannot be ended from
     // outside; its thread is left to the end of the engine's process.
     void stop() override;
+    void leave_waiting() override;
 
 private:
     struct Shared;
@@ -50,6 +51,7 @@ private:
     bool m_shares_process_state;
     std::shared_ptr<Shared> m_shared;
     std::thread m_thread;
+    bool m_left_waiting = false;
 };
 
 }  // namespace apertium

@@ -71,8 +71,10 @@ public:
     // Reads what that descriptor has.
     virtual void take_events() {}
 
-    // Ends it for good, without waiting: what it holds is dropped.
+    // Ends it for good, once its input has ended: what it holds is dropped.
     virtual void stop() = 0;
+    // Ends it for good with its input left open: it waits for more for ever, in vain.
+    virtual void leave_waiting() { stop(); }
 };
 
 // A stage that could not be started or loaded, with why.

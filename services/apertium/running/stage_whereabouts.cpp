@@ -18,8 +18,9 @@ struct Board {
 };
 
 Board& board() {
-    static Board shared;
-    return shared;
+    // Never destroyed: a stage's thread may still tell while the process ends.
+    static auto* const shared = new Board;
+    return *shared;
 }
 
 template <typename Change>
