@@ -739,6 +739,7 @@ int main(int argc, char* argv[]) {
         embedded_memory_per_input_byte();
     } else if (command == "worker-per-pair"_L1) {
         worker_per_pair();
+        worker_protocol_cost();
     } else if (command == "memory"_L1) {
         memory_per_input_byte();
     } else if (command == "startup"_L1 && arguments.size() == 4) {

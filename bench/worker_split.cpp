@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "worker_split.h"
 
+#include "engines/embedded_apertium.h"
 #include "english_text.h"
 #include "process_tree.h"
 #include "worker/worker_client.h"
@@ -21,8 +22,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// An Apertium data folder holding only the installed pairs named.
+// An Apertium data folder holding only the installed pairs named, or a pair of the bench's own.
 struct PairsFolder {
+    PairsFolder() { QDir(dir.path()).mkdir(u"modes"_s); }
     explicit PairsFolder(const QStringList& modes) {
         QDir(dir.path()).mkdir(u"modes"_s);
         for (const QString& mode : modes) {
@@ -104,4 +106,48 @@ void worker_per_pair() {
         "%.2f s, %.0f MiB)\n",
         per_pair.seconds / per_engine.seconds, per_pair.mib / per_engine.mib, per_engine.seconds,
         per_engine.mib, per_pair.seconds, per_pair.mib);
+}
+
+void worker_protocol_cost() {
+    // A pair that gives the text back as it is: what is left is the engine's own handling of a
+    // text, in this process or in the worker, and the frames to the worker and back.
+    PairsFolder echo;
+    const QString program = echo.dir.filePath(u"echo"_s);
+    QFile script(program);
+    QFile mode(echo.dir.filePath(u"modes/eng-spa.mode"_s));
+    if (!script.open(QIODevice::WriteOnly) || script.write("#!/bin/sh\nexec cat\n") < 0 ||
+        !script.setPermissions(script.permissions() | QFile::ExeOwner) ||
+        !mode.open(QIODevice::WriteOnly) || mode.write(program.toUtf8() + "\n") < 0)
+        qFatal("cannot write the echo pair");
+    script.close();
+    mode.close();
+    QStringList texts;
+    for (unsigned i = 0; i < 200; ++i) texts.append(english_text(1000 + (i * 7919) % 2000, i));
+    WorkerClient worker(echo.engine());
+    EmbeddedApertiumClient inside(echo.engine().apertium);
+    const auto seconds = [&](TranslationClient& client) {
+        std::vector<double> rounds;
+        for (int round = 0; round < 6; ++round) {
+            const auto start = Clock::now();
+            for (const QString& text : texts) {
+                try {
+                    client.translate(text, u"es"_s);
+                } catch (const TranslationFailure& failure) {
+                    qFatal("%s", qPrintable(failure.description()));
+                }
+            }
+            rounds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+        }
+        rounds.erase(rounds.begin());  // the one that starts the engine
+        std::sort(rounds.begin(), rounds.end());
+        return rounds[rounds.size() / 2];
+    };
+    const double in_worker = seconds(worker);
+    const double in_process = seconds(inside);
+    const double files = static_cast<double>(texts.size());
+    std::printf(
+        "worker_protocol_ms_per_file: %.3f (200 files of 1-3 KB through a pair that gives them "
+        "back: %.3f ms a file in the worker, %.3f in this process)\n",
+        (in_worker - in_process) * 1000.0 / files, in_worker * 1000.0 / files,
+        in_process * 1000.0 / files);
 }
