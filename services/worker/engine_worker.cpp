@@ -2,6 +2,7 @@
 #include "worker/engine_worker.h"
 
 #include "apertium/running/stage_whereabouts.h"
+#include "engines/embedded_apertium.h"
 #include "failure.h"
 #include "worker/hosted_engines.h"
 #include "worker/worker_settings.h"
@@ -83,7 +84,9 @@ void EngineWorker::handle(const Frame& frame) {
                 answer.text = u"The engine worker was given no settings."_s;
             } else {
                 try {
-                    answer.text = m_client->translate(frame.text, frame.target);
+                    answer.text = frame.through.isEmpty()
+                                      ? m_client->translate(frame.text, frame.target)
+                                      : translate_through(frame.text, frame.through);
                 } catch (const TranslationFailure& failure) {
                     answer.kind = Frame::Kind::Failure;
                     answer.text = failure.description();
@@ -105,6 +108,14 @@ void EngineWorker::handle(const Frame& frame) {
         default:
             return;  // the program's own frames only
     }
+}
+
+QString EngineWorker::translate_through(const QString& text, const QString& pair) const {
+    auto* apertium = dynamic_cast<EmbeddedApertiumClient*>(m_client.get());
+    if (!apertium)
+        throw TranslationFailure(
+            u"Only Apertium inside the program takes a text through a pair."_s);
+    return apertium->translate_through(text, pair);
 }
 
 void EngineWorker::send(const Frame& frame) const {

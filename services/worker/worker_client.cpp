@@ -200,12 +200,23 @@ void WorkerClient::retire() {
 }
 
 QString WorkerClient::translate(QString text, const QString& target_language) {
+    return request(worker::frame_of(Frame::Kind::Translate, 0, std::move(text), target_language));
+}
+
+QString WorkerClient::translate_through(QString text, const QString& pair) {
+    Frame translate = worker::frame_of(Frame::Kind::Translate, 0, std::move(text));
+    translate.through = pair;
+    return request(std::move(translate));
+}
+
+QString WorkerClient::request(Frame translate) {
     const quint64 id = ++m_next_id;
+    translate.id = id;
     QString why;
     QString where;
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (!m_process) start();
-        send(worker::frame_of(Frame::Kind::Translate, id, text, target_language));
+        send(translate);
         Outcome outcome = wait_for(id);
         if (auto* translation = std::get_if<QString>(&outcome)) return std::move(*translation);
         if (auto* failure = std::get_if<TranslationFailure>(&outcome)) {

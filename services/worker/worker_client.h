@@ -39,6 +39,9 @@ public:
     Q_DISABLE_COPY_MOVE(WorkerClient)
 
     QString translate(QString text, const QString& target_language) override;
+    // text through one of Apertium's pairs as it is, its language not judged (as Apertium's own
+    // command takes it), in the worker as any text.
+    QString translate_through(QString text, const QString& pair);
     void translate_ahead(const QString& text, const QString& target_language) override;
     void forget_ahead() override;
     const LanguageTable& languages() const override { return LanguageTable::standard(); }
@@ -50,6 +53,7 @@ private:
     };
     using Outcome = std::variant<QString, TranslationFailure, WorkerEnded>;
 
+    QString request(worker::Frame translate);
     void start();
     void send(const worker::Frame& frame);
     Outcome wait_for(quint64 id);

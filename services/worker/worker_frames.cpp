@@ -24,6 +24,7 @@ std::optional<Frame> decoded(const QByteArray& bytes) {
     frame.id = static_cast<quint64>(map.value(QStringLiteral("id")).toInteger());
     frame.text = map.value(QStringLiteral("text")).toString();
     frame.target = map.value(QStringLiteral("target")).toString();
+    frame.through = map.value(QStringLiteral("through")).toString();
     frame.done = map.value(QStringLiteral("done")).toInteger();
     frame.total = map.value(QStringLiteral("total")).toInteger();
     frame.fields = map.value(QStringLiteral("fields")).toMap();
@@ -38,6 +39,7 @@ QByteArray encoded(const Frame& frame) {
     if (frame.id != 0) map.insert(QStringLiteral("id"), static_cast<qint64>(frame.id));
     if (!frame.text.isEmpty()) map.insert(QStringLiteral("text"), frame.text);
     if (!frame.target.isEmpty()) map.insert(QStringLiteral("target"), frame.target);
+    if (!frame.through.isEmpty()) map.insert(QStringLiteral("through"), frame.through);
     if (frame.done != 0) map.insert(QStringLiteral("done"), frame.done);
     if (frame.total != 0) map.insert(QStringLiteral("total"), frame.total);
     if (!frame.fields.isEmpty()) map.insert(QStringLiteral("fields"), frame.fields);

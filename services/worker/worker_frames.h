@@ -15,8 +15,10 @@ namespace worker {
 
 struct Frame {
     enum class Kind {
-        Settings,     // program → worker: the engine and its settings (fields), first of all
-        Translate,    // program → worker: text into target, answered under id
+        Settings,  // program → worker: the engine and its settings (fields), first of all
+        // program → worker: text into target, answered under id; with through, the text goes
+        // through that one pair of Apertium's, its language not judged
+        Translate,
         Ahead,        // program → worker: a hint that text into target will be asked for soon
         ForgetAhead,  // program → worker: the hints are void
         Translation,  // worker → program: the text of request id
@@ -31,6 +33,7 @@ struct Frame {
     quint64 id = 0;
     QString text;
     QString target;
+    QString through;
     qint64 done = 0;
     qint64 total = 0;
     QCborMap fields;  // for Settings

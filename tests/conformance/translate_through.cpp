@@ -25,6 +25,7 @@
 #include "apertium/running/txt_format.h"
 #include "engines/embedded_apertium.h"
 #include "verbatim_spans.h"
+#include "worker/worker_client.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -82,9 +83,11 @@ int translate(const QString& data_folder, const QString& pair, const QString& in
               const QString& output, bool judge) {
     std::optional<QString> text = read_text(input);
     if (!text) return 2;
-    EmbeddedApertiumSettings settings;
-    settings.data_folder = data_folder;
-    EmbeddedApertiumClient client(settings);
+    // In the engine worker, as the program runs Apertium: a pair whose library crashes or exits
+    // fails its text as it does there.
+    ClientSettings settings;
+    settings.apertium.data_folder = data_folder;
+    WorkerClient client(settings);
     QString translation;
     try {
         translation = judge ? client.translate(*std::move(text), pair)

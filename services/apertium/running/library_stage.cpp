@@ -17,11 +17,24 @@
 #include <ctime>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <vector>
 
 using namespace Qt::StringLiterals;
 
 namespace apertium {
+
+namespace {
+
+// What an exception from the library says, in words a user can act on where it is the engine's
+// memory bound that was reached.
+QString what_of(const std::exception& error) {
+    if (dynamic_cast<const std::bad_alloc*>(&error))
+        return u"it ran out of the memory the translation engine may use (std::bad_alloc)"_s;
+    return QString::fromUtf8(error.what()).trimmed();
+}
+
+}  // namespace
 
 struct LibraryStage::Shared {
     std::unique_ptr<LibraryProgram> program;
@@ -97,7 +110,7 @@ struct LibraryStage::Shared {
             program->load();
         } catch (const std::exception& error) {
             StageWhereabouts::loading(whereabouts, false);
-            finish(u"could not load its data"_s, QString::fromUtf8(error.what()).trimmed());
+            finish(u"could not load its data"_s, what_of(error));
             return false;
         }
         StageWhereabouts::loading(whereabouts, false);
@@ -112,7 +125,7 @@ struct LibraryStage::Shared {
             program->run(input_fd, output);
             finish(u"ended"_s, {});
         } catch (const std::exception& error) {
-            finish(u"failed"_s, QString::fromUtf8(error.what()).trimmed());
+            finish(u"failed"_s, what_of(error));
         } catch (...) {
             finish(u"failed"_s, {});
         }
