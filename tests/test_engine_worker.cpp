@@ -228,10 +228,14 @@ private slots:
         Frame progress = worker::frame_of(Frame::Kind::Progress, 7);
         progress.done = 1'000'000'000'000;
         progress.total = 2'000'000'000'000;
+        translate.through = u"spa-cat"_s;
         Frame settings = worker::frame_of(Frame::Kind::Settings);
         settings.fields = worker::fields_of({});
-        const QByteArray bytes =
-            worker::encoded(translate) + worker::encoded(progress) + worker::encoded(settings);
+        Frame whereabouts =
+            worker::frame_of(Frame::Kind::Whereabouts, 3, u"apertium-tagger"_s, u"eng-spa"_s);
+        whereabouts.done = worker::whereabouts_loading | worker::whereabouts_holding;
+        const QByteArray bytes = worker::encoded(translate) + worker::encoded(progress) +
+                                 worker::encoded(settings) + worker::encoded(whereabouts);
         for (const qsizetype piece : {bytes.size(), qsizetype(1), qsizetype(5)}) {
             worker::FrameReader reader;
             std::vector<Frame> frames;
@@ -239,13 +243,18 @@ private slots:
                 QVERIFY(reader.add(bytes.sliced(at, std::min(piece, bytes.size() - at))));
                 for (Frame& frame : reader.take()) frames.push_back(std::move(frame));
             }
-            QCOMPARE(frames.size(), size_t(3));
+            QCOMPARE(frames.size(), size_t(4));
             QCOMPARE(frames[0].text, translate.text);
             QCOMPARE(frames[0].target, u"ca"_s);
+            QCOMPARE(frames[0].through, u"spa-cat"_s);
             QCOMPARE(frames[0].id, quint64(7));
             QCOMPARE(frames[1].kind, Frame::Kind::Progress);
             QCOMPARE(frames[1].total, progress.total);
             QCOMPARE(frames[2].fields, settings.fields);
+            QCOMPARE(frames[3].kind, Frame::Kind::Whereabouts);
+            QCOMPARE(
+                std::tie(frames[3].id, frames[3].target, frames[3].text, frames[3].done),
+                std::tie(whereabouts.id, whereabouts.target, whereabouts.text, whereabouts.done));
         }
         for (const QByteArray& nonsense :
              {QByteArray("y\ny\ny\ny\n"), QByteArray("\0\0\0\2\xff\xff", 6),
