@@ -139,7 +139,7 @@ QString Conductor::start_failure(const Slot& slot, const StageFailure& failure) 
                                                m_plan.mode.name, failure.description());
 }
 
-void Conductor::start_stage(Slot& slot, const QStringList& command) {
+void Conductor::start_stage(Slot& slot, const QStringList& command) const {
     slot.stage = stage_for(command);
     StageWhereabouts::leave(slot.whereabouts);
     slot.whereabouts = StageWhereabouts::enter(m_plan.mode.name, slot.stage->name());

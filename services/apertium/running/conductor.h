@@ -82,7 +82,7 @@ private:
     };
 
     void start();
-    void start_stage(Slot& slot, const QStringList& command);
+    void start_stage(Slot& slot, const QStringList& command) const;
     QString start_failure(const Slot& slot, const StageFailure& failure) const;
     void take_orders();
     void refill_first_inbox();
