@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -446,6 +447,46 @@ void embedded_batch(const QUrl& endpoint) {
     std::printf("batch_vs_apy: %.3f (>= 5.0)\n", median(plain) / median(program));
 }
 
+// 1,000 one-line files (lines of 40-90 bytes from Debian's common licences, which nobody here
+// wrote), the program's run against a warm plain APY client sending each line as it is.
+void embedded_one_line_files(const QUrl& endpoint) {
+    QStringList lines;
+    for (const QFileInfo& licence :
+         QDir(u"/usr/share/common-licenses"_s).entryInfoList(QDir::Files, QDir::Name)) {
+        for (const QString& line : read_file(licence.filePath()).split(u'\n')) {
+            const qsizetype bytes = line.toUtf8().size();
+            if (bytes >= 40 && bytes <= 90 && !lines.contains(line)) lines.append(line);
+        }
+    }
+    if (lines.size() < 1000)
+        qFatal("only %lld lines in the licences", static_cast<long long>(lines.size()));
+    lines = lines.first(1000);
+    QTemporaryDir dir;
+    QStringList files;
+    for (const QString& line : lines) {
+        files.append(dir.filePath(u"line-%1.txt"_s.arg(files.size())));
+        write_file(files.back(), line + u"\n"_s);
+    }
+    QDir(dir.path()).mkdir(u"out"_s);
+    plain_sequential(endpoint, lines.first(20));
+    std::vector<double> plain;
+    std::vector<double> program;
+    for (int round = 0; round < 3; ++round) {
+        auto start = Clock::now();
+        plain_sequential(endpoint, lines);
+        plain.push_back(seconds_since(start));
+        start = Clock::now();
+        program_run({}, files, dir.filePath(u"out"_s));
+        program.push_back(seconds_since(start));
+    }
+    const double files_count = static_cast<double>(files.size());
+    std::printf(
+        "one_line_files_vs_apy: %.3f (>= 1.5; the program %.2f ms a file, a plain APY client "
+        "%.2f)\n",
+        median(plain) / median(program), median(program) * 1000.0 / files_count,
+        median(plain) * 1000.0 / files_count);
+}
+
 // The same kind of batch in Spanish (the English batch as APY translates it) into Catalan,
 // through spa-cat, whose pipeline has stages with no library (cg-proc): the program's time
 // against a warm plain APY client's, every file with apertium -u's words.
@@ -733,6 +774,8 @@ int main(int argc, char* argv[]) {
         embedded_batch_spa_cat(QUrl(arguments[1]));
     } else if (command == "embedded-batch"_L1 && arguments.size() == 2) {
         embedded_batch(QUrl(arguments[1]));
+    } else if (command == "embedded-one-line-files"_L1 && arguments.size() == 2) {
+        embedded_one_line_files(QUrl(arguments[1]));
     } else if (command == "embedded-second-press"_L1) {
         embedded_second_press();
     } else if (command == "embedded-memory"_L1) {
@@ -748,7 +791,8 @@ int main(int argc, char* argv[]) {
         std::fprintf(
             stderr,
             "usage: ft-bench batch-overhead URL | large-file URL | embedded-large-file URL | "
-            "embedded-batch URL | embedded-spa-cat-batch URL | embedded-second-press | memory | "
+            "embedded-batch URL | embedded-spa-cat-batch URL | embedded-one-line-files URL | "
+            "embedded-second-press | memory | "
             "embedded-memory | worker-per-pair | "
             "startup PROGRAM EMPTY_WINDOW CAPTIONED_WINDOW | "
             "judging FOUR_PAIRS_DATA CATALOGUE_DATA BRETON_FILE\n");
