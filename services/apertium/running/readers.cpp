@@ -3,6 +3,7 @@
 
 #include "apertium/format/txt_format.h"
 #include "apertium/judging/routes.h"
+#include "apertium/judging/unknown_words.h"
 #include "failure.h"
 
 #include <QEventLoop>
@@ -10,40 +11,6 @@
 #include <functional>
 
 using namespace Qt::StringLiterals;
-
-namespace apertium {
-
-QStringList unknown_words_in(QByteArrayView analysis) {
-    QStringList unknown;
-    for (qsizetype i = 0; i < analysis.size(); ++i) {
-        const char c = analysis[i];
-        if (c == '\\') {
-            ++i;  // an escaped character outside a word
-        } else if (c == '[') {
-            // A superblank: the text's own layout, which may hold anything escaped.
-            for (++i; i < analysis.size() && analysis[i] != ']'; ++i) {
-                if (analysis[i] == '\\') ++i;
-            }
-        } else if (c == '^') {
-            QByteArray surface;
-            qsizetype at = i + 1;
-            for (; at < analysis.size() && analysis[at] != '/' && analysis[at] != '$'; ++at) {
-                if (analysis[at] == '\\' && at + 1 < analysis.size()) ++at;
-                surface += analysis[at];
-            }
-            if (at + 1 < analysis.size() && analysis[at] == '/' && analysis[at + 1] == '*')
-                unknown.append(QString::fromUtf8(surface));
-            while (at < analysis.size() && analysis[at] != '$') {
-                if (analysis[at] == '\\') ++at;
-                ++at;
-            }
-            i = at;
-        }
-    }
-    return unknown;
-}
-
-}  // namespace apertium
 
 ApertiumReaders::ApertiumReaders(const StageWatch::Limits& limits) : m_limits(limits) {}
 

@@ -5,7 +5,6 @@
 #include "apertium/mode.h"
 #include "apertium/supervision/stage_watch.h"
 
-#include <QByteArrayView>
 #include <QDateTime>
 #include <QObject>
 #include <QString>
@@ -14,14 +13,6 @@
 #include <memory>
 #include <optional>
 #include <vector>
-
-namespace apertium {
-
-// The words in an analyser's output that it found no entry for ("^Grazie/*Grazie$"), as they
-// stand in the text.
-QStringList unknown_words_in(QByteArrayView analysis);
-
-}  // namespace apertium
 
 // The languages' own analysers, to tell which language a text is in: the first stages of a pair
 // from that language, up to the one that looks each word up in its dictionary, run inside the
