@@ -334,14 +334,15 @@ void Conductor::look_at_stages() {
         StageSlot& slot = m_slots[i];
         if (slot.stopped || !slot.held || !slot.watch) continue;
         if (!m_texts.find(*slot.held)) continue;  // left the chain: nobody waits for it
+        const StageWatch& watch = *slot.watch;
         switch (slot.look(now, backpressured(i))) {
             case StageWatch::Verdict::working:
                 break;
             case StageWatch::Verdict::stalled:
-                stage_failed(i, m_messages.stalled(slot));
+                stage_failed(i, m_messages.stalled(slot, watch.stall_time()));
                 return;
             case StageWatch::Verdict::over_cpu:
-                stage_failed(i, m_messages.over_cpu(slot));
+                stage_failed(i, m_messages.over_cpu(slot, watch.cpu_used()));
                 return;
         }
     }

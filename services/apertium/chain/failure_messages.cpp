@@ -38,18 +38,16 @@ QString FailureMessages::not_its_own(const StageSlot& slot) const {
            "so it went wrong%3"_s.arg(slot.name(), m_pair, sentence_end(said_by(slot)));
 }
 
-QString FailureMessages::stalled(const StageSlot& slot) const {
+QString FailureMessages::stalled(const StageSlot& slot, milliseconds stall_time) const {
     return u"%1 of the %2 pipeline stopped working: it held a text for %3 "
-           "seconds without doing anything%4"_s.arg(slot.name(), m_pair,
-                                                    seconds_rounded_up(slot.watch->stall_time()),
-                                                    sentence_end(said_by(slot)));
+           "seconds without doing anything%4"_s.arg(
+               slot.name(), m_pair, seconds_rounded_up(stall_time), sentence_end(said_by(slot)));
 }
 
-QString FailureMessages::over_cpu(const StageSlot& slot) const {
+QString FailureMessages::over_cpu(const StageSlot& slot, milliseconds cpu_used) const {
     return u"%1 of the %2 pipeline used %3 seconds of processor time on a text "
            "without giving an answer, far more than any language pair needs, "
-           "so it went wrong%4"_s.arg(slot.name(), m_pair,
-                                      seconds_rounded_up(slot.watch->cpu_used()),
+           "so it went wrong%4"_s.arg(slot.name(), m_pair, seconds_rounded_up(cpu_used),
                                       sentence_end(said_by(slot)));
 }
 

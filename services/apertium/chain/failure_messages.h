@@ -5,6 +5,7 @@
 #include "apertium/stages/stage_failure.h"
 
 #include <QString>
+#include <chrono>
 #include <optional>
 
 namespace apertium {
@@ -19,9 +20,9 @@ public:
     // Output with no text in the stage.
     QString answered_unasked(const StageSlot& slot) const;
     QString not_its_own(const StageSlot& slot) const;
-    // What the slot's watch found.
-    QString stalled(const StageSlot& slot) const;
-    QString over_cpu(const StageSlot& slot) const;
+    // What the slot's watch found: no work for stall_time, or cpu_used past its bound.
+    QString stalled(const StageSlot& slot, std::chrono::milliseconds stall_time) const;
+    QString over_cpu(const StageSlot& slot, std::chrono::milliseconds cpu_used) const;
     // how: as the stage tells how it ended, nullopt when it has not.
     QString ended(const StageSlot& slot, const std::optional<QString>& how) const;
     QString lost_a_text() const;

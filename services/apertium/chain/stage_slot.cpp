@@ -74,6 +74,8 @@ void StageSlot::let_go() {
 }
 
 StageWatch::Verdict StageSlot::look(StageWatch::Clock::time_point now, bool backpressured) {
+    // Only a stage that holds a text is watched.
+    if (!held || !watch) return StageWatch::Verdict::working;
     const StageActivity activity = stage->activity();
     std::optional<milliseconds> cpu_used;
     if (activity.cpu_time && cpu_seen)

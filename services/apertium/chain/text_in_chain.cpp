@@ -62,7 +62,7 @@ std::optional<qint64> TextInChain::take_answer(QByteArrayView piece,
 
 QByteArray TextInChain::take_stream() {
     // Without its frames, which the scan checked: its first and last superblanks.
-    QByteArray taken = std::move(stream);
+    const QByteArray taken = std::move(stream);
     const qsizetype first_end = taken.indexOf(']');
     const qsizetype last_start = taken.lastIndexOf('[');
     return first_end >= 0 && last_start > first_end
