@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Benchmarks of the program against plain baselines measured in the same run, printed as
 // "name: value (target)". scripts/bench starts the servers and the display they need.
-#include "apertium/running/stage_times.h"
-#include "apertium/running/txt_format.h"
+#include "apertium/format/txt_format.h"
+#include "apertium/supervision/stage_times.h"
 #include "client_factory.h"
 #include "dialogs/dialogs.h"
 #include "engines/embedded_apertium.h"

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Any text through Apertium's txt format and back, cut into sections, and given its line edges
 // back from itself: nothing may be lost, moved or crash.
-#include "apertium/running/sections.h"
-#include "apertium/running/txt_format.h"
+#include "apertium/format/sections.h"
+#include "apertium/format/txt_format.h"
 #include "plain_text.h"
 #include "verbatim_spans.h"
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "apertium/judging/readers.h"
-#include "apertium/running/frames.h"
-#include "apertium/running/stage_watch.h"
-#include "apertium/running/txt_format.h"
+#include "apertium/format/frames.h"
+#include "apertium/format/txt_format.h"
+#include "apertium/running/readers.h"
+#include "apertium/supervision/stage_watch.h"
 #include "apertium_data_folder.h"
 #include "recording_dialogs.h"
 #include "test_shards.h"

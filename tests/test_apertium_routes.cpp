@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "apertium/judging/alphabet.h"
 #include "apertium/judging/judge.h"
-#include "apertium/judging/routes.h"
+#include "apertium/judging/judging_sample.h"
+#include "apertium/judging/language_codes.h"
+#include "apertium/judging/unknown_words.h"
 #include "apertium_catalogue.h"
 #include "failure.h"
 #include "words.h"

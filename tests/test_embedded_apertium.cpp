@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "apertium/running/sections.h"
-#include "apertium/running/txt_format.h"
+#include "apertium/format/sections.h"
+#include "apertium/format/txt_format.h"
 #include "apertium_data_folder.h"
 #include "file_helpers.h"
 #include "test_shards.h"

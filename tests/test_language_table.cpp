@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "apertium/judging/routes.h"
+#include "apertium/judging/language_codes.h"
 #include "apertium_catalogue.h"
 #include "language_table.h"
 

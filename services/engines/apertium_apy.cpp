@@ -2,6 +2,8 @@
 #include "engines/apertium_apy.h"
 
 #include "apertium/judging/judge.h"
+#include "apertium/judging/routes.h"
+#include "apertium/judging/unknown_words.h"
 #include "language_detector.h"
 #include "verbatim_spans.h"
 

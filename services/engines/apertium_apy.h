@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "apertium/judging/routes.h"
+#include "apertium/judging/pair.h"
 #include "web/web_service.h"
 
 #include <optional>

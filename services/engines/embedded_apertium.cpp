@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "engines/embedded_apertium.h"
 
+#include "apertium/format/sections.h"
+#include "apertium/judging/detector_blind_spots.h"
 #include "apertium/judging/judge.h"
-#include "apertium/judging/readers.h"
-#include "apertium/judging/routes.h"
+#include "apertium/judging/language_codes.h"
 #include "apertium/running/dispatcher.h"
-#include "apertium/running/sections.h"
+#include "apertium/running/readers.h"
 #include "language_detector.h"
 #include "words.h"
 

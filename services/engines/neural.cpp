@@ -2,9 +2,9 @@
 #include "engines/neural.h"
 
 #include "apertium/judging/judge.h"
-#include "apertium/judging/readers.h"
-#include "apertium/judging/routes.h"
+#include "apertium/judging/language_codes.h"
 #include "apertium/mode.h"
+#include "apertium/running/readers.h"
 #include "language_detector.h"
 #include "neural/engine/in_process_engine.h"
 #include "words.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "worker/engine_worker.h"
 
-#include "apertium/running/stage_whereabouts.h"
+#include "apertium/supervision/stage_whereabouts.h"
 #include "engines/embedded_apertium.h"
 #include "failure.h"
 #include "worker/hosted_engines.h"

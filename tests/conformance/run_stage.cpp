@@ -2,8 +2,8 @@
 // run_stage PROGRAM [ARGUMENT…]: takes texts ended by NULs on standard input through the program
 // as a chain's stage, one text at a time, and writes each answer, ended by a NUL, to standard
 // output. Says on standard error whether the library or the program ran it.
-#include "apertium/running/chain_stages.h"
-#include "apertium/running/library_stage.h"
+#include "apertium/stages/library_stage.h"
+#include "apertium/stages/stage_for.h"
 
 #include <fcntl.h>
 #include <poll.h>

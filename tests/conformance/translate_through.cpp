@@ -21,8 +21,8 @@
 //       the spans of INPUT that pass the engine untouched, one a line: their first byte and the
 //       byte after them
 // Anything else that goes wrong exits with 2.
+#include "apertium/format/txt_format.h"
 #include "apertium/mode.h"
-#include "apertium/running/txt_format.h"
 #include "engines/embedded_apertium.h"
 #include "verbatim_spans.h"
 #include "worker/worker_client.h"

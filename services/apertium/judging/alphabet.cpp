@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "apertium/judging/alphabet.h"
 
-#include "apertium/judging/routes.h"
+#include "apertium/judging/language_codes.h"
 
 #include <unicode/uchar.h>
 #include <unicode/ulocdata.h>

@@ -2,6 +2,13 @@
 #include "apertium/judging/judge.h"
 
 #include "apertium/judging/alphabet.h"
+#include "apertium/judging/close_neighbours.h"
+#include "apertium/judging/detector_blind_spots.h"
+#include "apertium/judging/judging_sample.h"
+#include "apertium/judging/language_codes.h"
+#include "apertium/judging/language_families.h"
+#include "apertium/judging/no_route.h"
+#include "apertium/judging/routes.h"
 #include "words.h"
 
 #include <QHash>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "apertium/judging/routes.h"
+#include "apertium/judging/pair.h"
 #include "language_detector.h"
 #include "language_table.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "apertium/running/dispatcher.h"
 
-#include "apertium/running/sections.h"
+#include "apertium/format/sections.h"
 #include "failure.h"
 
 #include <QEventLoop>

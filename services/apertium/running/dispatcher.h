@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "apertium/chain/chain.h"
 #include "apertium/mode.h"
-#include "apertium/running/chain.h"
 #include "apertium/running/settings.h"
 
 #include <QByteArray>

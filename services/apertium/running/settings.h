@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "apertium/running/stage_watch.h"
+#include "apertium/supervision/stage_watch.h"
 
 #include <QString>
 #include <QThread>
