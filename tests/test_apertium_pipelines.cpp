@@ -317,13 +317,60 @@ private slots:
             return apertium::Mode{name, name.first(3), u"bbb"_s,
                                   data.file(u"modes/"_s + name + u".mode"_s)};
         };
-        ApertiumReaders readers(EmbeddedApertiumSettings().watch_limits());
+        const EmbeddedApertiumSettings settings;
+        ApertiumReaders readers(settings.watch_limits(), settings.judging_memory);
         const std::vector<std::optional<QStringList>> unknown = readers.unknown_words(
             {{u"aaa"_s, {mode(u"aaa-bbb"_s)}}, {u"ccc"_s, {mode(u"ccc-bbb"_s)}}},
             u"Some words to read"_s);
         QCOMPARE(unknown.size(), size_t{2});
         QCOMPARE(unknown[0], std::optional<QStringList>(QStringList()));
         QCOMPARE(unknown[1], std::optional<QStringList>(QStringList()));
+    }
+
+    // The languages' analysers stay loaded for the texts after the one they read: each starts
+    // once for any number of texts. Past the bound, those used longest ago go, and never those
+    // the next text will likely need.
+    void readers_are_kept_within_their_bound() {
+        DataFolder data;
+        const QString starts = data.file(u"starts"_s);
+        const auto mode = [&](const QString& name) {
+            return apertium::Mode{name, name.first(3), u"bbb"_s,
+                                  data.file(u"modes/"_s + name + u".mode"_s)};
+        };
+        std::vector<ApertiumReaders::Language> languages;
+        for (const QString& name : {u"aaa-bbb"_s, u"ccc-bbb"_s, u"ddd-bbb"_s}) {
+            QVERIFY(data.add_script_pair(name, "echo " + name.first(3).toUtf8() + " >> '" +
+                                                   starts.toUtf8() + "'\nexec cat"));
+            languages.push_back({name.first(3), {mode(name)}});
+        }
+        const auto started = [&] {
+            return QString::fromUtf8(read_file(starts)).split(u'\n', Qt::SkipEmptyParts);
+        };
+        const EmbeddedApertiumSettings settings;
+        const qint64 each = ApertiumReaders::estimated_memory(languages[0].pairs[0]);
+        QVERIFY(each > 0);
+        // Room for two.
+        ApertiumReaders readers(settings.watch_limits(), 2 * each + each / 2);
+        for (int text = 0; text < 5; ++text) {
+            QCOMPARE(readers.unknown_words({languages[0], languages[1]}, u"Some words"_s).size(),
+                     size_t{2});
+            readers.make_room({});
+        }
+        QCOMPARE(started(), (QStringList{u"aaa"_s, u"ccc"_s}));
+        QCOMPARE(readers.running(), 2);
+        // A third: the one used longest ago goes, unless the next text wants it.
+        QVERIFY(readers.unknown_words({languages[1]}, u"Some words"_s).front());
+        QVERIFY(readers.unknown_words({languages[2]}, u"Some words"_s).front());
+        readers.make_room({u"ddd"_s});
+        QCOMPARE(readers.running(), 2);
+        QVERIFY(readers.memory() <= 2 * each + each / 2);
+        QVERIFY(readers.unknown_words({languages[1], languages[2]}, u"Some words"_s).front());
+        QCOMPARE(started(), (QStringList{u"aaa"_s, u"ccc"_s, u"ddd"_s}));
+        // With no room at all, only the wanted stay.
+        ApertiumReaders no_room(settings.watch_limits(), 0);
+        QVERIFY(no_room.unknown_words(languages, u"Some words"_s).front());
+        no_room.make_room({u"ccc"_s});
+        QCOMPARE(no_room.running(), 1);
     }
 
     void a_stage_that_stopped_working_fails_data() {

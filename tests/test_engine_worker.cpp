@@ -270,6 +270,7 @@ private slots:
         settings.apertium.data_folder = u"/opt/apertium data"_s;
         settings.apertium.pipelines_per_pair = 3;
         settings.apertium.stall_time = 1234ms;
+        settings.apertium.judging_memory = 77'000'000;
         settings.neural.size = u"large"_s;
         settings.neural.threads = 5;
         settings.neural.memory_bound = 1LL << 33;
@@ -284,6 +285,7 @@ private slots:
         QCOMPARE(back.apertium.data_folder, settings.apertium.data_folder);
         QCOMPARE(back.apertium.pipelines_per_pair, 3);
         QCOMPARE(back.apertium.stall_time, 1234ms);
+        QCOMPARE(back.apertium.judging_memory, 77'000'000);
         QCOMPARE(back.neural.size, settings.neural.size);
         QCOMPARE(back.neural.threads, 5);
         QCOMPARE(back.neural.memory_bound, settings.neural.memory_bound);

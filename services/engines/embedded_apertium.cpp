@@ -25,7 +25,8 @@ EmbeddedApertiumClient::EmbeddedApertiumClient(EmbeddedApertiumSettings settings
     : m_settings(std::move(settings)) {
     m_settings.pipelines_per_pair = std::max(1, m_settings.pipelines_per_pair);
     m_dispatcher = std::make_unique<ApertiumDispatcher>(m_settings);
-    m_readers = std::make_unique<ApertiumReaders>(m_settings.watch_limits());
+    m_readers =
+        std::make_unique<ApertiumReaders>(m_settings.watch_limits(), m_settings.judging_memory);
 }
 
 EmbeddedApertiumClient::~EmbeddedApertiumClient() = default;
@@ -104,7 +105,7 @@ std::vector<apertium::Mode> EmbeddedApertiumClient::route(const QString& text,
                                   detect_languages);
     const std::vector<size_t> steps = judge.route(text, detect_languages(text));
     // The next file is most likely in the same language, into the same target, and is read the
-    // same way: those analysers stay, the others end.
+    // same way: those analysers stay whatever the bound, the others while there is room.
     QStringList kept;
     const QString target_code = apertium::code_of(target).section(u'_', 0, 0);
     for (const apertium::Pair& pair : pairs) {
@@ -115,7 +116,7 @@ std::vector<apertium::Mode> EmbeddedApertiumClient::route(const QString& text,
         kept.append(source);
         kept += apertium::neighbours_the_detector_misses(pairs, source);
     }
-    m_readers->keep_only(kept);
+    m_readers->make_room(kept);
     std::vector<apertium::Mode> route;
     route.reserve(steps.size());
     for (const size_t step : steps) route.push_back(modes[step]);

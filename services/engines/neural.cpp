@@ -64,7 +64,8 @@ QString listed(QStringList names) {
 NeuralClient::NeuralClient(NeuralSettings settings, std::unique_ptr<neural::NeuralEngine> engine)
     : m_settings(std::move(settings)),
       m_relay(std::make_unique<QObject>()),
-      m_readers(std::make_unique<ApertiumReaders>(m_settings.apertium.watch_limits())),
+      m_readers(std::make_unique<ApertiumReaders>(m_settings.apertium.watch_limits(),
+                                                  m_settings.apertium.judging_memory)),
       m_engine(std::move(engine)) {
     if (m_settings.threads <= 0) m_settings.threads = default_threads();
     if (m_settings.memory_bound <= 0) m_settings.memory_bound = default_memory_bound();
@@ -124,10 +125,10 @@ std::vector<neural::Direction> NeuralClient::route(const QString& text,
                                   detect_languages);
     const std::vector<size_t> steps = judge.route(text, detect_languages(text));
     // The next file is most likely in the same language, into the same target: those analysers
-    // stay loaded, the others end.
+    // stay loaded whatever the bound, the others while there is room.
     QStringList kept{target_code};
     if (!steps.empty()) kept.append(pairs[steps.front()].source);
-    m_readers->keep_only(kept);
+    m_readers->make_room(kept);
     std::vector<neural::Direction> route;
     route.reserve(steps.size());
     for (const size_t step : steps) route.push_back(known.all()[step]);

@@ -16,6 +16,7 @@ QCborMap apertium_fields(const EmbeddedApertiumSettings& apertium) {
     fields.insert(u"cpu_time_base"_s, static_cast<qint64>(apertium.cpu_time_base.count()));
     fields.insert(u"cpu_time_per_kib"_s, static_cast<qint64>(apertium.cpu_time_per_kib.count()));
     fields.insert(u"disk_wait"_s, static_cast<qint64>(apertium.disk_wait.count()));
+    fields.insert(u"judging_memory"_s, apertium.judging_memory);
     return fields;
 }
 
@@ -31,6 +32,7 @@ EmbeddedApertiumSettings apertium_from(const QCborMap& fields) {
     apertium.cpu_time_base = duration(u"cpu_time_base"_s, apertium.cpu_time_base);
     apertium.cpu_time_per_kib = duration(u"cpu_time_per_kib"_s, apertium.cpu_time_per_kib);
     apertium.disk_wait = duration(u"disk_wait"_s, apertium.disk_wait);
+    apertium.judging_memory = fields.value(u"judging_memory"_s).toInteger(apertium.judging_memory);
     return apertium;
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "apertium/running/readers.h"
 
+#include "apertium/chain/chain_commands.h"
 #include "apertium/format/txt_format.h"
 #include "apertium/judging/routes.h"
 #include "apertium/judging/unknown_words.h"
@@ -8,11 +9,13 @@
 
 #include <QEventLoop>
 #include <QFileInfo>
+#include <algorithm>
 #include <functional>
 
 using namespace Qt::StringLiterals;
 
-ApertiumReaders::ApertiumReaders(const StageWatch::Limits& limits) : m_limits(limits) {}
+ApertiumReaders::ApertiumReaders(const StageWatch::Limits& limits, qint64 memory_bound)
+    : m_limits(limits), m_memory_bound(memory_bound) {}
 
 ApertiumReaders::~ApertiumReaders() = default;
 
@@ -92,23 +95,57 @@ apertium::Chain* ApertiumReaders::analyser_for(const Language& language, size_t 
     if (const auto held = m_held.find(language.code); held != m_held.end()) {
         const apertium::Chain& analyser = *held->second.analyser;
         if (held->second.pair == pair.name && held->second.modified == modified &&
-            !analyser.retiring() && analyser.holding() == 0)
+            !analyser.retiring() && analyser.holding() == 0) {
+            held->second.last_used = ++m_uses;
             return held->second.analyser.get();
+        }
         retire(language.code);
     }
     // Unknown words marked, for a pair whose analyser is not a stage of its own.
     auto analyser =
         std::make_unique<apertium::Chain>(apertium::Chain::Plan{pair, u"-g"_s, true}, m_limits);
     apertium::Chain* started = analyser.get();
-    m_held[language.code] = {pair.name, modified, std::move(analyser)};
+    m_held[language.code] = {pair.name, modified, std::move(analyser), estimated_memory(pair),
+                             ++m_uses};
     return started;
 }
 
-void ApertiumReaders::keep_only(const QStringList& codes) {
-    for (auto held = m_held.begin(); held != m_held.end();) {
-        const QString code = (held++)->first;
-        if (!codes.contains(code)) retire(code);
+void ApertiumReaders::make_room(const QStringList& wanted) {
+    while (memory() > m_memory_bound) {
+        const auto oldest =
+            std::min_element(m_held.begin(), m_held.end(), [&](const auto& one, const auto& other) {
+                // Those wanted last of all: they are never the oldest while another is there.
+                const bool one_wanted = wanted.contains(one.first);
+                const bool other_wanted = wanted.contains(other.first);
+                if (one_wanted != other_wanted) return other_wanted;
+                return one.second.last_used < other.second.last_used;
+            });
+        if (oldest == m_held.end() || wanted.contains(oldest->first)) return;
+        retire(QString(oldest->first));  // a copy: the entry goes
     }
+}
+
+qint64 ApertiumReaders::memory() const {
+    qint64 sum = 0;
+    for (const auto& [code, held] : m_held) sum += held.memory;
+    return sum;
+}
+
+qint64 ApertiumReaders::estimated_memory(const apertium::Mode& pair) {
+    constexpr qint64 per_data_byte = 40;
+    qint64 data = 0;
+    try {
+        for (const QStringList& command :
+             apertium::commands_of(apertium::Chain::Plan{pair, u"-g"_s, true}).commands) {
+            for (const QString& argument : command) {
+                const QFileInfo file(argument);
+                if (file.isAbsolute() && file.isFile()) data += file.size();
+            }
+        }
+    } catch (const TranslationFailure&) {
+        return 0;  // a mode that cannot be read starts no analyser to keep
+    }
+    return data * per_data_byte;
 }
 
 void ApertiumReaders::retire(const QString& code) {

@@ -27,6 +27,10 @@ struct EmbeddedApertiumSettings {
     // Waiting for the disk counts as work for this long at a time; a stage stuck there longer
     // (a file system that no longer answers) counts as doing nothing.
     std::chrono::milliseconds disk_wait{std::chrono::seconds(60)};
+    // The languages' analysers that judge a text's language stay loaded for the next texts while
+    // they take no more than this (as estimated from their data files): enough for a dozen of
+    // Debian's languages, or three of its largest.
+    qint64 judging_memory = 512LL * 1024 * 1024;
 
     StageWatch::Limits watch_limits() const {
         return {stall_time, cpu_time_base, cpu_time_per_kib,
