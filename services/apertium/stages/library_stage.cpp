@@ -9,6 +9,7 @@
 #include <sys/eventfd.h>
 #include <unicode/uloc.h>
 #include <unicode/ustdio.h>
+#include <stdio_ext.h>
 #include <unistd.h>
 #include <atomic>
 #include <condition_variable>
@@ -74,6 +75,8 @@ struct LibraryStage::Shared {
     void run(int input_fd, int output_fd) {
         take_this_thread();
         FILE* output_file = fdopen(output_fd, "wb");
+        // Only this thread touches it: no lock for each character the library writes.
+        if (output_file) __fsetlocking(output_file, FSETLOCKING_BYCALLER);
         UFILE* output = output_file ? u_finit(output_file, nullptr, "UTF-8") : nullptr;
         if (!output) {
             finish(u"failed"_s, u"its output could not be opened"_s);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "apertium/stages/library/library_input.h"
 
+#include <stdio_ext.h>
 #include <unistd.h>
 #include <QFile>
 #include <cerrno>
@@ -16,6 +17,8 @@ LibraryInput::LibraryInput(int fd) {
         ::close(fd);
         throw std::runtime_error("its input could not be opened");
     }
+    // Only the stage's thread reads it: no lock for each character the library reads.
+    __fsetlocking(file, FSETLOCKING_BYCALLER);
     // InputFile closes it when it goes.
     m_file.wrap(file);
 }  // NOLINT(clang-analyzer-unix.Stream): InputFile holds it, unseen by the analyser
