@@ -630,10 +630,16 @@ qint64 peak_resident_kib() {
     return -1;
 }
 
-// One run of the program in this process, for the memory figure: prints its peak.
+// One run of the program in this process, for the memory figure: prints its peak with its engine
+// worker's (which has ended by then), as though both peaked at once.
 int run_batch(const QStringList& arguments) {
     program_run(QUrl(arguments[0]), arguments.mid(2), arguments[1]);
-    std::printf("%lld\n", static_cast<long long>(peak_resident_kib()));
+    rusage children{};
+    getrusage(RUSAGE_CHILDREN, &children);
+    std::fprintf(stderr, "embedded_memory_peak_kib: the program %lld, its engine worker %lld\n",
+                 static_cast<long long>(peak_resident_kib()),
+                 static_cast<long long>(children.ru_maxrss));
+    std::printf("%lld\n", static_cast<long long>(peak_resident_kib() + children.ru_maxrss));
     return 0;
 }
 

@@ -324,6 +324,21 @@ private slots:
         QCOMPARE(child_processes(), before);
     }
 
+    // A text of many megabytes, of every width of UTF-8, goes to the worker and back whole,
+    // through a pair that gives it back as it is.
+    void a_large_text_travels_whole() {
+        DataFolder data;
+        QVERIFY(data.add_script_pair(u"eng-spa"_s, "exec cat"));
+        ClientSettings engine;
+        engine.apertium = in_folder(data);
+        WorkerClient client(engine, worker_settings());
+        QString text;
+        for (int line = 0; text.size() < 8'000'000; ++line)
+            text +=
+                u"Line %1 of the text: Ünïcode, Ελληνικά, 漢字 and 😀 travel whole.\n"_s.arg(line);
+        QCOMPARE(translate_or_fail(client, text, u"es"_s), text);
+    }
+
     // The neural engine in the worker, with the hub's settings from the environment as the
     // program reads them: its words arrive, and so does how far the text has come.
     void the_neural_engine_runs_in_the_worker() {

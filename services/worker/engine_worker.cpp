@@ -52,14 +52,14 @@ void EngineWorker::serve() {
     if (m_serving) return;
     m_serving = true;
     while (!m_queue.empty()) {
-        const Frame frame = std::move(m_queue.front());
+        Frame frame = std::move(m_queue.front());
         m_queue.pop_front();
-        handle(frame);
+        handle(std::move(frame));
     }
     m_serving = false;
 }
 
-void EngineWorker::handle(const Frame& frame) {
+void EngineWorker::handle(Frame frame) {
     switch (frame.kind) {
         case Frame::Kind::Settings:
             m_client = create_hosted_engine(worker::settings_from(frame.fields));
@@ -84,9 +84,10 @@ void EngineWorker::handle(const Frame& frame) {
                 answer.text = u"The engine worker was given no settings."_s;
             } else {
                 try {
+                    // Moved in, so that the engine can free the text as soon as it has read it.
                     answer.text = frame.through.isEmpty()
-                                      ? m_client->translate(frame.text, frame.target)
-                                      : translate_through(frame.text, frame.through);
+                                      ? m_client->translate(std::move(frame.text), frame.target)
+                                      : translate_through(std::move(frame.text), frame.through);
                 } catch (const TranslationFailure& failure) {
                     answer.kind = Frame::Kind::Failure;
                     answer.text = failure.description();
@@ -110,12 +111,12 @@ void EngineWorker::handle(const Frame& frame) {
     }
 }
 
-QString EngineWorker::translate_through(const QString& text, const QString& pair) const {
+QString EngineWorker::translate_through(QString text, const QString& pair) const {
     auto* apertium = dynamic_cast<EmbeddedApertiumClient*>(m_client.get());
     if (!apertium)
         throw TranslationFailure(
             u"Only Apertium inside the program takes a text through a pair."_s);
-    return apertium->translate_through(text, pair);
+    return apertium->translate_through(std::move(text), pair);
 }
 
 void EngineWorker::send(const Frame& frame) const {

@@ -23,8 +23,8 @@ public:
 private:
     void read_input();
     void serve();
-    void handle(const worker::Frame& frame);
-    QString translate_through(const QString& text, const QString& pair) const;
+    void handle(worker::Frame frame);
+    QString translate_through(QString text, const QString& pair) const;
     void send(const worker::Frame& frame) const;
 
     int m_input;

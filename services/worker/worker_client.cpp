@@ -212,11 +212,14 @@ QString WorkerClient::translate_through(QString text, const QString& pair) {
 QString WorkerClient::request(Frame translate) {
     const quint64 id = ++m_next_id;
     translate.id = id;
+    // Encoded once, and kept as its UTF-8 for a second try: the text itself is freed at once.
+    const QByteArray request = worker::encoded(translate);
+    translate = {};
     QString why;
     QString where;
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (!m_process) start();
-        send(translate);
+        if (m_process) m_process->write(request);
         Outcome outcome = wait_for(id);
         if (auto* translation = std::get_if<QString>(&outcome)) return std::move(*translation);
         if (auto* failure = std::get_if<TranslationFailure>(&outcome)) {

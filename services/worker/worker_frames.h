@@ -8,9 +8,10 @@
 #include <vector>
 
 // What the program and its engine worker say to each other over the worker's standard input and
-// output: frames, each a CBOR map of its kind and fields after its length as four bytes, most
-// significant first. The program sends settings once, then texts to translate or translate ahead;
-// the worker answers each text with its translation or its failure, and tells progress between.
+// output: frames, each its length as four bytes, most significant first, then a header (a CBOR
+// map of its kind and fields, after its own length) and the text's UTF-8 bytes. The program sends
+// settings once, then texts to translate or translate ahead; the worker answers each text with its
+// translation or its failure, and tells progress between.
 namespace worker {
 
 struct Frame {
