@@ -295,31 +295,45 @@ QList<Span> spans_in(QStringView text) {
 QList<Span> utf8_spans_in(QByteArrayView utf8) {
     // Decoded here rather than by QString, so that each UTF-16 unit's byte is known, a byte that
     // is no UTF-8 counting as one replacement character.
-    QString text;
-    std::vector<qsizetype> byte_of;  // each unit's first byte, and the end
-    text.reserve(utf8.size());
-    byte_of.reserve(static_cast<size_t>(utf8.size()) + 1);
     const auto* bytes = reinterpret_cast<const uint8_t*>(utf8.data());
     const auto length = static_cast<int32_t>(utf8.size());  // texts are far below 2 GiB
-    for (int32_t i = 0; i < length;) {
-        const int32_t start = i;
-        UChar32 c = 0;
-        U8_NEXT_OR_FFFD(bytes, i, length, c);  // NOLINT(bugprone-inc-dec-in-conditions): ICU's
+    // Calls each UTF-16 unit's index and its first byte, in order.
+    const auto decode = [&](const auto& unit) {
+        qsizetype units = 0;
+        for (int32_t i = 0; i < length;) {
+            const int32_t start = i;
+            UChar32 c = 0;
+            U8_NEXT_OR_FFFD(bytes, i, length, c);  // NOLINT(bugprone-inc-dec-in-conditions): ICU's
+            unit(units++, start, c);
+            if (QChar::requiresSurrogates(static_cast<char32_t>(c))) unit(units++, start, -1);
+        }
+    };
+    QString text;
+    text.reserve(utf8.size());
+    decode([&](qsizetype, int32_t, UChar32 c) {
+        if (c < 0) return;  // the second unit of a pair, appended with the first
         if (QChar::requiresSurrogates(static_cast<char32_t>(c))) {
             text.append(QChar(QChar::highSurrogate(static_cast<char32_t>(c))));
             text.append(QChar(QChar::lowSurrogate(static_cast<char32_t>(c))));
-            byte_of.insert(byte_of.end(), 2, start);
         } else {
             text.append(QChar(static_cast<char16_t>(c)));
-            byte_of.push_back(start);
         }
-    }
-    byte_of.push_back(utf8.size());
+    });
     QList<Span> spans = spans_in(text);
+    text = QString();
+    // The spans' ends in units, in order, each turned into its byte in a second decoding: no
+    // table of every unit's byte, which would take eight bytes for each of the text's.
+    std::vector<qsizetype*> ends;
+    ends.reserve(static_cast<size_t>(spans.size()) * 2);
     for (Span& span : spans) {
-        span.begin = byte_of[static_cast<size_t>(span.begin)];
-        span.end = byte_of[static_cast<size_t>(span.end)];
+        ends.push_back(&span.begin);
+        ends.push_back(&span.end);
     }
+    auto next = ends.begin();
+    decode([&](qsizetype unit, int32_t start, UChar32) {
+        for (; next != ends.end() && **next == unit; ++next) **next = start;
+    });
+    for (; next != ends.end(); ++next) **next = utf8.size();  // at the text's end
     return spans;
 }
 

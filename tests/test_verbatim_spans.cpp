@@ -82,6 +82,11 @@ private slots:
         for (const verbatim::Span& span : verbatim::utf8_spans_in(utf8))
             from_bytes.append(QString::fromUtf8(utf8.sliced(span.begin, span.end - span.begin)));
         QCOMPARE(from_bytes, shown(plain, expected));
+        // A byte that is no UTF-8 counts as one character; a span may end the text.
+        const QByteArray broken = "\xff\xfe See \xc3 https://example.org/\xe2\x82\xac/x";
+        const QList<verbatim::Span> spans = verbatim::utf8_spans_in(broken);
+        QCOMPARE(spans.size(), 1);
+        QCOMPARE(broken.sliced(spans[0].begin), "https://example.org/\xe2\x82\xac/x"_ba);
     }
 };
 
