@@ -6,10 +6,10 @@
 
 #include <libxml/parser.h>
 #include <pthread.h>
+#include <stdio_ext.h>
 #include <sys/eventfd.h>
 #include <unicode/uloc.h>
 #include <unicode/ustdio.h>
-#include <stdio_ext.h>
 #include <unistd.h>
 #include <atomic>
 #include <condition_variable>
