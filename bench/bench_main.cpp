@@ -3,6 +3,7 @@
 // "name: value (target)". scripts/bench starts the servers and the display they need.
 #include "apertium/format/txt_format.h"
 #include "apertium/supervision/stage_times.h"
+#include "bench_timing.h"
 #include "client_factory.h"
 #include "dialogs/dialogs.h"
 #include "engines/embedded_apertium.h"
@@ -42,7 +43,6 @@
 extern char** environ;
 
 using namespace Qt::StringLiterals;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -58,16 +58,6 @@ public:
     void show_information(const QString& title, const QString&) override { last_title = title; }
     QString last_title;
 };
-
-double seconds_since(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
 
 void write_file(const QString& path, const QString& text) {
     QFile file(path);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "worker_split.h"
 
+#include "bench_timing.h"
 #include "engines/embedded_apertium.h"
 #include "english_text.h"
 #include "process_tree.h"
@@ -19,8 +20,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // An Apertium data folder holding only the installed pairs named, or a pair of the bench's own.
 struct PairsFolder {
@@ -56,14 +55,13 @@ Cost cost_of(const std::function<void(const QString&)>& translate_one, const QSt
         restart();
         const auto start = Clock::now();
         for (const QString& text : texts) translate_one(text);
-        seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+        seconds.push_back(seconds_since(start));
         mib = std::max(mib, static_cast<double>(process_tree_now(getpid()).first) / 1024.0);
     }
-    std::sort(seconds.begin(), seconds.end());
-    return {seconds[1], mib};
+    return {median(seconds), mib};
 }
 
-QString translated(WorkerClient& client, const QString& text, const QString& target) {
+QString translated(TranslationClient& client, const QString& text, const QString& target) {
     try {
         return client.translate(text, target);
     } catch (const TranslationFailure& failure) {
@@ -129,18 +127,11 @@ void worker_protocol_cost() {
         std::vector<double> rounds;
         for (int round = 0; round < 6; ++round) {
             const auto start = Clock::now();
-            for (const QString& text : texts) {
-                try {
-                    client.translate(text, u"es"_s);
-                } catch (const TranslationFailure& failure) {
-                    qFatal("%s", qPrintable(failure.description()));
-                }
-            }
-            rounds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+            for (const QString& text : texts) translated(client, text, u"es"_s);
+            rounds.push_back(seconds_since(start));
         }
         rounds.erase(rounds.begin());  // the one that starts the engine
-        std::sort(rounds.begin(), rounds.end());
-        return rounds[rounds.size() / 2];
+        return median(rounds);
     };
     const double in_worker = seconds(worker);
     const double in_process = seconds(inside);

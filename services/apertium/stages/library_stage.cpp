@@ -228,12 +228,11 @@ void LibraryStage::stop() {
     // Its input has ended: it comes to the end of its stream and returns, in a moment; one that
     // does not is caught in a loop of its own.
     std::unique_lock lock(m_shared->return_mutex);
-    const bool returned =
-        !m_left_waiting && m_shared->returning.wait_for(lock, std::chrono::seconds(2), [this] {
-            return m_shared->returned.load(std::memory_order_acquire);
-        });
+    const bool returned = m_shared->returning.wait_for(
+        lock, m_left_waiting ? std::chrono::seconds(0) : std::chrono::seconds(2),
+        [this] { return m_shared->returned.load(std::memory_order_acquire); });
     lock.unlock();
-    if (returned || m_shared->returned.load(std::memory_order_acquire))
+    if (returned)
         m_thread.join();
     else
         m_thread.detach();
