@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "apertium/format/sections.h"
 #include "apertium/format/txt_format.h"
+#include "apertium/running/chain_count.h"
 #include "apertium_data_folder.h"
 #include "file_helpers.h"
 #include "test_shards.h"
@@ -422,6 +423,82 @@ private slots:
         for (const QString& text : texts)
             QCOMPARE(translate_or_fail(*client, text + u"\n"_s, u"es"_s),
                      as_apertium(text + u"\n"_s));
+    }
+
+    void another_chain_only_where_it_keeps_a_core_busy_data() {
+        QTest::addColumn<int>("cores");
+        QTest::addColumn<int>("most");
+        QTest::addColumn<QList<int>>("holding");  // of each chain
+        QTest::addColumn<QList<int>>("held_up");
+        QTest::addColumn<QList<double>>("busy");  // 0: not measured yet
+        QTest::addColumn<bool>("another");
+        QTest::newRow("none yet") << 2 << 4 << QList<int>{} << QList<int>{} << QList<double>{}
+                                  << true;
+        QTest::newRow("one free") << 8 << 4 << QList<int>{3, 0} << QList<int>{1, 0}
+                                  << QList<double>{1.0, 1.0} << false;
+        QTest::newRow("one not held up")
+            << 8 << 4 << QList<int>{3} << QList<int>{0} << QList<double>{1.0} << false;
+        QTest::newRow("held up, cores idle")
+            << 4 << 4 << QList<int>{3} << QList<int>{1} << QList<double>{1.5} << true;
+        QTest::newRow("held up, its stages keep every core busy")
+            << 2 << 4 << QList<int>{3} << QList<int>{1} << QList<double>{3.4} << false;
+        QTest::newRow("two chains keep four cores busy")
+            << 4 << 4 << QList<int>{2, 2} << QList<int>{1, 1} << QList<double>{2.0, 2.5} << false;
+        QTest::newRow("not measured counts as one core")
+            << 2 << 4 << QList<int>{3} << QList<int>{1} << QList<double>{0} << true;
+        QTest::newRow("at the most")
+            << 16 << 2 << QList<int>{3, 3} << QList<int>{1, 1} << QList<double>{1.0, 1.0} << false;
+    }
+    void another_chain_only_where_it_keeps_a_core_busy() {
+        QFETCH(int, cores);
+        QFETCH(int, most);
+        QFETCH(QList<int>, holding);
+        QFETCH(QList<int>, held_up);
+        QFETCH(QList<double>, busy);
+        QFETCH(bool, another);
+        std::vector<apertium::ChainLoad> chains;
+        for (qsizetype i = 0; i < holding.size(); ++i) {
+            chains.push_back({holding[i], held_up[i] != 0,
+                              busy[i] > 0 ? std::optional<double>(busy[i]) : std::nullopt});
+        }
+        QCOMPARE(apertium::ChainCount(cores, most).another_helps(chains), another);
+    }
+
+    void a_pair_gets_the_chains_that_keep_the_cores_busy_data() {
+        QTest::addColumn<int>("cores");
+        QTest::addColumn<bool>("more_than_one");
+        // eng-spa's work is spread over its stages: one chain keeps about three cores busy.
+        QTest::newRow("two cores") << 2 << false;
+        QTest::newRow("eight cores") << 8 << true;
+    }
+    void a_pair_gets_the_chains_that_keep_the_cores_busy() {
+        QFETCH(int, cores);
+        QFETCH(bool, more_than_one);
+        DataFolder data;
+        // A last stage that takes its time over each text, using no processor: texts wait
+        // behind it, so the chain is held up.
+        QVERIFY(data.add_eng_spa_with_stage(
+            "echo $$ >> '" + data.file(u"started"_s).toUtf8() +
+            "'\nexec perl -0 -pe 'BEGIN { $| = 1 } select(undef, undef, undef, 0.2)'"));
+        EmbeddedApertiumSettings settings = in_folder(data);
+        settings.cores = cores;
+        settings.pipelines_per_pair = 4;
+        auto client = embedded(settings);
+        const QString first = english_paragraphs(12);
+        QCOMPARE(translate_or_fail(*client, first, u"es"_s),
+                 apertium::with_line_edges_of(first, apertium_command(u"eng-spa"_s, first)));
+        QStringList texts;
+        for (int i = 1; i <= 10; ++i) {
+            texts.append(english_paragraphs(i + 3));
+            client->translate_ahead(texts.back(), u"es"_s);
+            QTest::qWait(50);
+        }
+        for (const QString& text : std::as_const(texts)) {
+            QCOMPARE(translate_or_fail(*client, text, u"es"_s),
+                     apertium::with_line_edges_of(text, apertium_command(u"eng-spa"_s, text)));
+        }
+        const qsizetype chains = read_file(data.file(u"started"_s)).trimmed().split('\n').size();
+        QVERIFY2(more_than_one ? chains > 1 : chains == 1, qPrintable(u"%1 chains"_s.arg(chains)));
     }
 
     void texts_told_ahead_come_back_as_each_alone() {

@@ -269,6 +269,7 @@ private slots:
         settings.engine = u"neural"_s;
         settings.apertium.data_folder = u"/opt/apertium data"_s;
         settings.apertium.pipelines_per_pair = 3;
+        settings.apertium.cores = 11;
         settings.apertium.stall_time = 1234ms;
         settings.apertium.judging_memory = 77'000'000;
         settings.neural.size = u"large"_s;
@@ -284,6 +285,7 @@ private slots:
         QCOMPARE(back.engine, settings.engine);
         QCOMPARE(back.apertium.data_folder, settings.apertium.data_folder);
         QCOMPARE(back.apertium.pipelines_per_pair, 3);
+        QCOMPARE(back.apertium.cores, 11);
         QCOMPARE(back.apertium.stall_time, 1234ms);
         QCOMPARE(back.apertium.judging_memory, 77'000'000);
         QCOMPARE(back.neural.size, settings.neural.size);

@@ -12,6 +12,7 @@ QCborMap apertium_fields(const EmbeddedApertiumSettings& apertium) {
     QCborMap fields;
     fields.insert(u"data_folder"_s, apertium.data_folder);
     fields.insert(u"pipelines_per_pair"_s, apertium.pipelines_per_pair);
+    fields.insert(u"cores"_s, apertium.cores);
     fields.insert(u"stall_time"_s, static_cast<qint64>(apertium.stall_time.count()));
     fields.insert(u"cpu_time_base"_s, static_cast<qint64>(apertium.cpu_time_base.count()));
     fields.insert(u"cpu_time_per_kib"_s, static_cast<qint64>(apertium.cpu_time_per_kib.count()));
@@ -25,6 +26,7 @@ EmbeddedApertiumSettings apertium_from(const QCborMap& fields) {
     apertium.data_folder = fields.value(u"data_folder"_s).toString(apertium.data_folder);
     apertium.pipelines_per_pair = static_cast<int>(
         fields.value(u"pipelines_per_pair"_s).toInteger(apertium.pipelines_per_pair));
+    apertium.cores = static_cast<int>(fields.value(u"cores"_s).toInteger(apertium.cores));
     const auto duration = [&](const QString& name, milliseconds fallback) {
         return milliseconds(fields.value(name).toInteger(fallback.count()));
     };

@@ -36,6 +36,12 @@ void Chain::drop(TextId id) {
     if (forget(id)) m_mailbox->send(ChainMailbox::Drop{id});
 }
 
+std::optional<double> Chain::cores_kept_busy() const {
+    const int milli = m_mailbox->cores_kept_busy_milli.load(std::memory_order_relaxed);
+    if (milli <= 0) return std::nullopt;
+    return milli / 1000.0;
+}
+
 bool Chain::bottlenecked() const {
     return m_mailbox->bottlenecked.load(std::memory_order_relaxed);
 }

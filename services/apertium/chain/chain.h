@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -48,6 +49,9 @@ public:
     // One of its stages beyond the first has a text waiting behind the one it holds: a second
     // chain of the pair would take work off it.
     bool bottlenecked() const;
+    // How many cores its stages keep busy side by side, as measured on the texts so far; nullopt
+    // until they have done enough work to tell.
+    std::optional<double> cores_kept_busy() const;
 
 signals:
     // bytes_done of the text's UTF-8 bytes have come out of the last stage.

@@ -47,6 +47,8 @@ public:
     void tell(std::function<void(ChainNews&)> news);
 
     std::atomic<bool> bottlenecked{false};
+    // How many cores its stages keep busy side by side, in thousandths; 0 until measured.
+    std::atomic<int> cores_kept_busy_milli{0};
 
 private:
     std::mutex m_mutex;

@@ -30,6 +30,10 @@ constexpr qsizetype inbox_limit = 1024 * 1024;
 // How much of a text's stream waits for the first stage: a section or two.
 constexpr qsizetype first_inbox_low = 128 * 1024;
 constexpr qsizetype read_size = 64 * 1024;
+// How much work its stages must have done before the chain says how many cores they keep busy,
+// and how often it says it again.
+constexpr microseconds work_to_judge_by{5000};
+constexpr milliseconds busy_report_every{100};
 
 milliseconds this_threads_cpu() {
     timespec used{};
@@ -69,6 +73,7 @@ void Conductor::run() {
         refill_first_inbox();
         for (size_t i = 0; i < m_slots.size(); ++i) feed(i);
         report_bottleneck();
+        report_cores_kept_busy();
         retire_when_done();
         if (m_done) break;
         wait_for_events();
@@ -276,6 +281,7 @@ void Conductor::deliver(size_t index, TextInChain& text, QByteArrayView piece, b
 
 void Conductor::finish_answer(TextInChain& text) {
     const TextId id = text.id;
+    report_cores_kept_busy(true);
     if (text.answer == ChainAnswer::stream) {
         QByteArray stream = text.take_stream();
         const bool whole = m_whole_pipeline;
@@ -430,6 +436,26 @@ void Conductor::report_bottleneck() {
         }
     }
     m_mailbox->bottlenecked.store(bottlenecked, std::memory_order_relaxed);
+}
+
+// The chain's stages work side by side, each on its own text, so a chain can keep busy at most as
+// many cores as its stages' work all told is times its busiest stage's: a pair whose work is
+// spread over many stages needs fewer chains to keep every core busy.
+void Conductor::report_cores_kept_busy(bool now) {
+    const auto time = Clock::now();
+    if (!now && time < m_next_busy_report) return;
+    m_next_busy_report = time + busy_report_every;
+    microseconds all{0};
+    qint64 busiest = 0;  // microseconds
+    for (const StageSlot& slot : m_slots) {
+        if (slot.stopped) continue;
+        const microseconds worked = slot.work_so_far();
+        all += worked;
+        busiest = std::max<qint64>(busiest, worked.count());
+    }
+    if (all < work_to_judge_by || busiest <= 0) return;
+    const auto milli = static_cast<int>(all.count() * 1000 / busiest);
+    m_mailbox->cores_kept_busy_milli.store(milli, std::memory_order_relaxed);
 }
 
 }  // namespace apertium

@@ -56,6 +56,8 @@ private:
     void release_turn(StageSlot& slot);
     void end_held_text(StageSlot& slot);
     void report_bottleneck();
+    // Every while, and now as a text is answered.
+    void report_cores_kept_busy(bool now = false);
     bool backpressured(size_t index) const;
 
     ChainPlan m_plan;
@@ -71,6 +73,7 @@ private:
     // A failure no text has been failed with yet: it goes to the next text that comes.
     std::optional<QString> m_pending_failure;
     Clock::time_point m_next_look;
+    Clock::time_point m_next_busy_report;
 };
 
 }  // namespace apertium

@@ -62,10 +62,13 @@ void StageSlot::hold(const TextInChain& text, const StageWatch::Limits& limits) 
     fed_whole = false;
     scan.emplace(text.id, text.cuts());
     watch.emplace(limits, text.utf8.size(), StageWatch::Clock::now());
-    cpu_seen = stage->activity().cpu_time;
+    cpu_seen = stage->cpu_time();
+    work_at_hold = stage->work_time();
 }
 
 void StageSlot::let_go() {
+    worked = work_so_far();
+    work_at_hold.reset();
     held.reset();
     StageWhereabouts::holding(whereabouts, false);
     fed_whole = false;
@@ -107,6 +110,12 @@ void StageSlot::stop() {
     inbox.clear();
     held.reset();
     StageWhereabouts::leave(std::exchange(whereabouts, 0));
+}
+
+microseconds StageSlot::work_so_far() const {
+    if (!held || !work_at_hold || !stage) return worked;
+    const std::optional<microseconds> now = stage->work_time();
+    return now ? worked + std::max(microseconds::zero(), *now - *work_at_hold) : worked;
 }
 
 QString StageSlot::name() const {

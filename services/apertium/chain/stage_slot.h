@@ -33,6 +33,10 @@ struct StageSlot {
     std::optional<AnswerScan> scan;
     std::optional<StageWatch> watch;
     std::optional<std::chrono::milliseconds> cpu_seen;
+    // The processor time it used on the texts it has answered, and its work's clock as it took
+    // the one it holds.
+    std::chrono::microseconds worked{0};
+    std::optional<std::chrono::microseconds> work_at_hold;
     bool moved = false;  // since the last look
     bool stopped = false;
 
@@ -50,6 +54,8 @@ struct StageSlot {
     StageWatch::Verdict look(StageWatch::Clock::time_point now, bool backpressured);
     // Ends it for good, with what it holds.
     void stop();
+    // The processor time it has used on texts, the one it holds included.
+    std::chrono::microseconds work_so_far() const;
 
     // The program, as messages name it; empty before it starts.
     QString name() const;

@@ -2,6 +2,7 @@
 #include "apertium/running/dispatcher.h"
 
 #include "apertium/format/sections.h"
+#include "apertium/running/chain_count.h"
 #include "failure.h"
 
 #include <QEventLoop>
@@ -114,16 +115,13 @@ Chain* ApertiumDispatcher::chain_for(const apertium::Mode& mode) {
     }
     if (pool.chains.empty()) pool.modified = modified(mode);
     Chain* least_busy = nullptr;
-    bool all_held_up = true;
+    std::vector<apertium::ChainLoad> loads;
     for (Chain* chain : pool.chains) {
         if (chain->retiring()) continue;
-        all_held_up = all_held_up && chain->bottlenecked();
+        loads.push_back({chain->holding(), chain->bottlenecked(), chain->cores_kept_busy()});
         if (!least_busy || chain->holding() < least_busy->holding()) least_busy = chain;
     }
-    const qsizetype live = std::count_if(pool.chains.begin(), pool.chains.end(),
-                                         [](const Chain* chain) { return !chain->retiring(); });
-    if (!least_busy || (least_busy->holding() > 0 && all_held_up &&
-                        live < std::max(1, m_settings.pipelines_per_pair)))
+    if (apertium::ChainCount(m_settings.cores, m_settings.pipelines_per_pair).another_helps(loads))
         return new_chain(mode);
     return least_busy;
 }

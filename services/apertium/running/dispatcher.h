@@ -18,8 +18,8 @@ class QEventLoop;
 
 // The pairs' chains, and the texts on their way through them. Several texts may be under way at
 // once (the next files of a batch while one is written): each goes whole through one chain of
-// each pair of its route, after the texts given before it. A pair gets a second chain (up to the
-// settings' number) only when every chain it has is held up at one of its stages.
+// each pair of its route, after the texts given before it. A pair gets another chain (up to the
+// settings' number) only where it would keep a core busy that the others leave idle (ChainCount).
 class ApertiumDispatcher final : public QObject {
     Q_OBJECT
 

@@ -12,9 +12,12 @@ struct EmbeddedApertiumSettings {
     // Apertium's data folder, whose modes folder holds the installed pairs.
     QString data_folder = QStringLiteral("/usr/share/apertium");
     // At most this many chains of one pair run side by side. A text goes whole through one chain,
-    // whose stages work on it and the texts after it side by side; a second chain starts only
-    // when every chain the pair has is held up at one of its stages.
+    // whose stages work on it and the texts after it side by side; another chain starts only
+    // when every chain the pair has is held up at one of its stages and together they keep fewer
+    // than `cores` cores busy.
     int pipelines_per_pair = default_pipelines_per_pair();
+    // The cores the engine may keep busy.
+    int cores = QThread::idealThreadCount();
     // A stage has stopped working when, while it holds a text and has what it needs to go on, it
     // uses no processor time, is not ready to run and moves no bytes for this long: nothing
     // Apertium does (loading dictionaries included) sits that still.

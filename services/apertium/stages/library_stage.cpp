@@ -11,9 +11,11 @@
 #include <unicode/uloc.h>
 #include <unicode/ustdio.h>
 #include <unistd.h>
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <exception>
@@ -47,6 +49,8 @@ struct LibraryStage::Shared {
     std::condition_variable returning;
     StageWhereabouts::Key whereabouts = 0;  // set before its thread starts
     clockid_t clock{};
+    // Its clock, in microseconds, as it had loaded its data; -1 until then.
+    std::atomic<std::int64_t> loaded_at_us{-1};
     int events = -1;  // written once, when the thread has ended
 
     // Whether it has loaded, and whether the chain has asked for before_text() meanwhile.
@@ -117,6 +121,10 @@ struct LibraryStage::Shared {
             return false;
         }
         StageWhereabouts::loading(whereabouts, false);
+        timespec used{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+        loaded_at_us.store(std::int64_t{used.tv_sec} * 1'000'000 + used.tv_nsec / 1000,
+                           std::memory_order_release);
         const std::scoped_lock lock(load_mutex);
         loaded = true;
         if (before_text_due) program->before_text();
@@ -195,13 +203,29 @@ StageActivity LibraryStage::activity() const {
         if (const std::optional<StageActivity> seen = thread_activity(thread)) activity = *seen;
     }
     // The thread's own clock is finer than /proc's ticks, and there where /proc is not.
-    timespec used{};
-    if (m_shared->has_clock.load(std::memory_order_acquire) && m_thread.joinable() &&
-        clock_gettime(m_shared->clock, &used) == 0) {
-        activity.cpu_time = std::chrono::duration_cast<std::chrono::milliseconds>(
-            std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec));
-    }
+    activity.cpu_time = cpu_time();
     return activity;
+}
+
+std::optional<std::chrono::microseconds> LibraryStage::work_time() const {
+    using std::chrono::microseconds;
+    const std::int64_t loaded_at = m_shared->loaded_at_us.load(std::memory_order_acquire);
+    timespec used{};
+    if (loaded_at < 0) return microseconds::zero();
+    if (!m_shared->has_clock.load(std::memory_order_acquire) || !m_thread.joinable() ||
+        clock_gettime(m_shared->clock, &used) != 0)
+        return std::nullopt;
+    const std::int64_t now = std::int64_t{used.tv_sec} * 1'000'000 + used.tv_nsec / 1000;
+    return microseconds(std::max<std::int64_t>(0, now - loaded_at));
+}
+
+std::optional<std::chrono::milliseconds> LibraryStage::cpu_time() const {
+    timespec used{};
+    if (!m_shared->has_clock.load(std::memory_order_acquire) || !m_thread.joinable() ||
+        clock_gettime(m_shared->clock, &used) != 0)
+        return std::nullopt;
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec));
 }
 
 std::optional<QString> LibraryStage::ended() {

@@ -34,6 +34,8 @@ public:
     bool shares_process_state() const override { return m_shares_process_state; }
     bool exits_on_a_cut_stream() const override { return true; }
     StageActivity activity() const override;
+    std::optional<std::chrono::milliseconds> cpu_time() const override;
+    std::optional<std::chrono::microseconds> work_time() const override;
     std::optional<QString> ended() override;
     QString last_said() const override;
     int event_fd() const override;

@@ -46,6 +46,13 @@ public:
     virtual bool exits_on_a_cut_stream() const { return false; }
 
     virtual StageActivity activity() const = 0;
+    // The processor time it has used, where that is known: activity()'s, or a cheaper reading of
+    // the same clock.
+    virtual std::optional<std::chrono::milliseconds> cpu_time() const {
+        return activity().cpu_time;
+    }
+    // Of that, what it used on texts: loading its data left out where it can tell.
+    virtual std::optional<std::chrono::microseconds> work_time() const { return cpu_time(); }
 
     // How it ended, once it has: "crashed", "stopped with exit code 3", "failed: …". nullopt
     // while it runs.
