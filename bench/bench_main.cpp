@@ -14,6 +14,7 @@
 #include "worker/hosted_engines.h"
 #include "worker_split.h"
 
+#include <sched.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -29,6 +30,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QStringDecoder>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -305,6 +307,88 @@ void embedded_large_file(const QUrl& endpoint) {
         qunsetenv("FILE_TRANSLATOR_APERTIUM_PIPELINES");
     else
         qputenv("FILE_TRANSLATOR_APERTIUM_PIPELINES", cores);
+}
+
+// 2 MB of the copyright files of Debian's packages, which nobody here wrote: licences, lists of
+// names, years and addresses, notes of many shapes, each whole, in the order of their packages.
+QString real_large_text() {
+    QString text;
+    qsizetype bytes = 0;
+    const QStringList packages =
+        QDir(u"/usr/share/doc"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString& package : packages) {
+        QFile file(u"/usr/share/doc/%1/copyright"_s.arg(package));
+        if (!file.open(QIODevice::ReadOnly)) continue;
+        const QByteArray content = file.readAll();
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString decoded = utf8(content);
+        if (content.isEmpty() || utf8.hasError()) continue;
+        text += decoded;
+        if (!text.endsWith(u'\n')) text += u'\n';
+        bytes += content.size();
+        if (bytes >= 2'000'000) return text;
+    }
+    qFatal("only %lld bytes of copyright files", static_cast<long long>(bytes));
+}
+
+// Lines of the program's output unlike apertium -u's, in the input's layout.
+qsizetype lines_unlike(const QString& input, const QString& ours, const QString& apertiums) {
+    const QStringList reference = apertium::with_line_edges_of(input, apertiums).split(u'\n');
+    const QStringList lines = ours.split(u'\n');
+    qsizetype differing = std::abs(reference.size() - lines.size());
+    for (qsizetype i = 0; i < std::min(reference.size(), lines.size()); ++i)
+        differing += reference[i] != lines[i];
+    return differing;
+}
+
+// This thread, and what it starts from now on, on the first `cores` of the cores it may use;
+// false, and nothing changed, where it may use fewer.
+bool keep_to_cores(int cores, cpu_set_t& before) {
+    if (sched_getaffinity(0, sizeof before, &before) != 0 || CPU_COUNT(&before) < cores)
+        return false;
+    cpu_set_t chosen;
+    CPU_ZERO(&chosen);
+    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < cores; ++cpu) {
+        if (!CPU_ISSET(cpu, &before)) continue;
+        CPU_SET(cpu, &chosen);
+        ++taken;
+    }
+    return sched_setaffinity(0, sizeof chosen, &chosen) == 0;
+}
+
+// A long file on two and on four cores, the bench's own text and 2 MB of real text: the
+// program against Apertium's own command on the same cores, and its lines unlike that's.
+void large_file_on_cores() {
+    QTemporaryDir dir;
+    QDir(dir.path()).mkdir(u"out"_s);
+    const std::vector<std::pair<const char*, QString>> texts{
+        {"bench_text", english_text(2'000'000, 2026)}, {"real_text", real_large_text()}};
+    for (const auto& [name, text] : texts) {
+        const QString input = dir.filePath(u"large.txt"_s);
+        write_file(input, text);
+        for (const int cores : {2, 4}) {
+            cpu_set_t before;
+            if (!keep_to_cores(cores, before)) continue;
+            std::vector<double> pipeline;
+            std::vector<double> program;
+            for (int round = 0; round < 2; ++round) {
+                pipeline.push_back(
+                    apertium_command_seconds(input, dir.filePath(u"apertium.txt"_s)));
+                const auto start = Clock::now();
+                program_run({}, {input}, dir.filePath(u"out"_s));
+                program.push_back(seconds_since(start));
+            }
+            sched_setaffinity(0, sizeof before, &before);
+            const qsizetype unlike = lines_unlike(text, read_file(dir.filePath(u"out/large.txt"_s)),
+                                                  read_file(dir.filePath(u"apertium.txt"_s)));
+            std::printf(
+                "large_file_vs_pipeline_on_%d_cores_%s: %.3f (%.2f s, apertium -u %.2f s; lines "
+                "unlike apertium -u: %lld of %lld)\n",
+                cores, name, median(pipeline) / median(program), median(program), median(pipeline),
+                static_cast<long long>(unlike), static_cast<long long>(text.count(u'\n')));
+            std::fflush(stdout);
+        }
+    }
 }
 
 // Processor time used so far by this process, and by its children that have ended.
@@ -764,6 +848,8 @@ int main(int argc, char* argv[]) {
         judging_cost(arguments[1], arguments[2], arguments[3]);
     } else if (command == "large-file"_L1 && arguments.size() == 2) {
         large_file_speedup(QUrl(arguments[1]));
+    } else if (command == "large-file-on-cores"_L1) {
+        large_file_on_cores();
     } else if (command == "embedded-large-file"_L1 && arguments.size() == 2) {
         embedded_large_file(QUrl(arguments[1]));
     } else if (command == "embedded-spa-cat-batch"_L1 && arguments.size() == 2) {
@@ -788,6 +874,7 @@ int main(int argc, char* argv[]) {
             stderr,
             "usage: ft-bench batch-overhead URL | large-file URL | embedded-large-file URL | "
             "embedded-batch URL | embedded-spa-cat-batch URL | embedded-one-line-files URL | "
+            "large-file-on-cores | "
             "embedded-second-press | memory | "
             "embedded-memory | worker-per-pair | "
             "startup PROGRAM EMPTY_WINDOW CAPTIONED_WINDOW | "
