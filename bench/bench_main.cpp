@@ -704,25 +704,36 @@ qint64 peak_resident_kib() {
     return -1;
 }
 
-// One run of the program in this process, for the memory figure: prints its peak with its engine
-// worker's (which has ended by then), as though both peaked at once.
+// One run of the program in this process, for the memory figure: prints its peak and its engine
+// worker's (which has ended by then), in KiB.
 int run_batch(const QStringList& arguments) {
     program_run(QUrl(arguments[0]), arguments.mid(2), arguments[1]);
     rusage children{};
     getrusage(RUSAGE_CHILDREN, &children);
-    std::fprintf(stderr, "embedded_memory_peak_kib: the program %lld, its engine worker %lld\n",
-                 static_cast<long long>(peak_resident_kib()),
-                 static_cast<long long>(children.ru_maxrss));
-    std::printf("%lld\n", static_cast<long long>(peak_resident_kib() + children.ru_maxrss));
+    std::printf("%lld %lld\n", static_cast<long long>(peak_resident_kib()),
+                static_cast<long long>(children.ru_maxrss));
     return 0;
 }
 
-qint64 child_peak(const QStringList& arguments) {
+// The peaks of a run, in KiB: the program's, and its engine worker's (0 without one).
+struct Peaks {
+    qint64 program = 0;
+    qint64 worker = 0;
+    qint64 both() const { return program + worker; }
+};
+
+Peaks child_peaks(const QStringList& arguments) {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(), QStringList{u"run-batch"_s} + arguments);
     if (!child.waitForFinished(-1) || child.exitCode() != 0) qFatal("run-batch failed");
-    return child.readAllStandardOutput().trimmed().toLongLong();
+    const QList<QByteArray> peaks = child.readAllStandardOutput().trimmed().split(' ');
+    if (peaks.size() != 2) qFatal("run-batch said no peaks");
+    return {peaks[0].toLongLong(), peaks[1].toLongLong()};
+}
+
+qint64 child_peak(const QStringList& arguments) {
+    return child_peaks(arguments).both();
 }
 
 // The same with Apertium inside the program, through a pair whose pipeline passes the text
@@ -734,12 +745,24 @@ void embedded_memory_per_input_byte() {
     write_file(input, english_text(50 * 1024 * 1024, 50));
     QDir(dir.path()).mkdir(u"out"_s);
     const qint64 size = QFileInfo(input).size();
-    const qint64 empty = child_peak({QString(), dir.filePath(u"out"_s)});
-    const qint64 full = child_peak({QString(), dir.filePath(u"out"_s), input});
-    std::printf("embedded_memory_peak_mib: %.1f with the file, %.1f without\n",
-                static_cast<double>(full) / 1024.0, static_cast<double>(empty) / 1024.0);
-    std::printf("embedded_memory_per_input_byte: %.2f (<= 4)\n",
-                static_cast<double>(full - empty) * 1024.0 / static_cast<double>(size));
+    // Against a run of one short file, so that both processes are there.
+    const QString short_file = dir.filePath(u"short.txt"_s);
+    write_file(short_file, u"The dog runs in the park.\n"_s);
+    const Peaks empty = child_peaks({QString(), dir.filePath(u"out"_s), short_file});
+    const Peaks full = child_peaks({QString(), dir.filePath(u"out"_s), input});
+    const auto per_byte = [&](qint64 with, qint64 without) {
+        return static_cast<double>(with - without) * 1024.0 / static_cast<double>(size);
+    };
+    std::printf(
+        "embedded_memory_peak_mib: the program %.1f, its engine worker %.1f with the file; "
+        "%.1f and %.1f with a short one\n",
+        static_cast<double>(full.program) / 1024.0, static_cast<double>(full.worker) / 1024.0,
+        static_cast<double>(empty.program) / 1024.0, static_cast<double>(empty.worker) / 1024.0);
+    std::printf(
+        "embedded_memory_per_input_byte: the program %.2f (<= 3.0), its engine worker %.2f; "
+        "both as though they peaked at once %.2f\n",
+        per_byte(full.program, empty.program), per_byte(full.worker, empty.worker),
+        per_byte(full.both(), empty.both()));
 }
 
 // Through a server that gives every text back as it came: the same 50 MB of prose in lines, as

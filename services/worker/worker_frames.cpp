@@ -14,16 +14,12 @@ namespace {
 // megabytes at most.
 constexpr quint32 max_frame_bytes = 1024U * 1024U * 1024U;
 
-// A frame's body: its header's length as four bytes, the header (a CBOR map of every field but
-// the text), then the text's UTF-8 bytes, which are most of a large frame and so are neither
-// wrapped nor copied on the way.
-std::optional<Frame> decoded(QByteArrayView body) {
-    if (body.size() < 4) return std::nullopt;
-    const auto header_size = qFromBigEndian<quint32>(body.data());
-    if (header_size > static_cast<quint64>(body.size()) - 4) return std::nullopt;
+// A frame's header: a CBOR map of every field but the text, which follows it as its UTF-8
+// bytes, most of a large frame, neither wrapped nor copied on the way.
+std::optional<Frame> header_of(QByteArrayView header) {
     QCborParserError error;
-    const QCborValue value = QCborValue::fromCbor(
-        QByteArray::fromRawData(body.data() + 4, static_cast<qsizetype>(header_size)), &error);
+    const QCborValue value =
+        QCborValue::fromCbor(QByteArray::fromRawData(header.data(), header.size()), &error);
     if (error.error != QCborError::NoError || !value.isMap()) return std::nullopt;
     const QCborMap map = value.toMap();
     const qint64 kind = map.value(QStringLiteral("kind")).toInteger(-1);
@@ -31,7 +27,6 @@ std::optional<Frame> decoded(QByteArrayView body) {
     Frame frame;
     frame.kind = static_cast<Frame::Kind>(kind);
     frame.id = static_cast<quint64>(map.value(QStringLiteral("id")).toInteger());
-    frame.text = QString::fromUtf8(body.sliced(4 + static_cast<qsizetype>(header_size)));
     frame.target = map.value(QStringLiteral("target")).toString();
     frame.through = map.value(QStringLiteral("through")).toString();
     frame.done = map.value(QStringLiteral("done")).toInteger();
@@ -66,26 +61,54 @@ QByteArray encoded(const Frame& frame) {
 }
 
 bool FrameReader::add(const QByteArray& bytes) {
-    if (m_broken) return false;
-    m_pending += bytes;
-    while (m_pending.size() >= 4) {
-        const auto size = qFromBigEndian<quint32>(m_pending.constData());
-        if (size > max_frame_bytes) return !(m_broken = true);
-        if (static_cast<quint64>(m_pending.size()) < 4ULL + size) {
-            // Room for the whole frame at once, rather than growing by doubling.
-            m_pending.reserve(4 + static_cast<qsizetype>(size));
-            break;
-        }
-        std::optional<Frame> frame =
-            decoded(QByteArrayView(m_pending).sliced(4, static_cast<qsizetype>(size)));
-        if (!frame) return !(m_broken = true);
-        m_frames.push_back(std::move(*frame));
-        if (m_pending.size() == 4 + static_cast<qsizetype>(size))
-            m_pending = QByteArray();  // a large frame's buffer goes with it
-        else
-            m_pending.remove(0, 4 + static_cast<qsizetype>(size));
+    QByteArrayView rest(bytes);
+    while (!m_broken && !rest.isEmpty()) {
+        if (!m_frame && !start_frame(rest)) break;
+        if (m_frame) take_text(rest);
     }
+    return !m_broken;
+}
+
+// Takes the next frame's length, its header's and its header from bytes: false while they are
+// not all in (what is is kept), or when they are no frame's.
+bool FrameReader::start_frame(QByteArrayView& bytes) {
+    constexpr qsizetype lengths = 8;  // the frame's, then its header's
+    const auto take_head = [&](qsizetype wanted) {
+        const qsizetype taken =
+            std::min(std::max<qsizetype>(0, wanted - m_head.size()), bytes.size());
+        m_head.append(bytes.first(taken));
+        bytes = bytes.sliced(taken);
+        return m_head.size() >= wanted;
+    };
+    if (m_head.size() < 4 && !take_head(4)) return false;
+    const auto size = qFromBigEndian<quint32>(m_head.constData());
+    if (size > max_frame_bytes || size < 4) return !(m_broken = true);
+    if (!take_head(lengths)) return false;
+    const auto header_size = qFromBigEndian<quint32>(m_head.constData() + 4);
+    if (header_size > size - 4) return !(m_broken = true);
+    if (!take_head(lengths + static_cast<qsizetype>(header_size))) return false;
+    m_frame = header_of(QByteArrayView(m_head).sliced(lengths));
+    m_head = QByteArray();
+    if (!m_frame) return !(m_broken = true);
+    m_text_left = static_cast<qint64>(size) - 4 - header_size;
+    // Room for the longest text its bytes can make, of which the pages it does not take are
+    // never touched.
+    m_frame->text = QString(m_decoder.requiredSpace(m_text_left), Qt::Uninitialized);
+    m_text_size = 0;
     return true;
+}
+
+void FrameReader::take_text(QByteArrayView& bytes) {
+    const qsizetype taken = static_cast<qsizetype>(std::min<qint64>(m_text_left, bytes.size()));
+    QChar* const start = m_frame->text.data();
+    m_text_size = m_decoder.appendToBuffer(start + m_text_size, bytes.first(taken)) - start;
+    bytes = bytes.sliced(taken);
+    m_text_left -= taken;
+    if (m_text_left > 0) return;
+    m_frame->text.truncate(m_text_size);
+    m_decoder.resetState();  // a text of the program's own never ends inside a character
+    m_frames.push_back(std::move(*m_frame));
+    m_frame.reset();
 }
 
 std::vector<Frame> FrameReader::take() {

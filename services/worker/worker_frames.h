@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QCborMap>
 #include <QString>
+#include <QStringDecoder>
 #include <optional>
 #include <vector>
 
@@ -56,7 +57,8 @@ inline Frame frame_of(Frame::Kind kind, quint64 id = 0, QString text = {}, QStri
 // The frame's bytes, its length before it.
 QByteArray encoded(const Frame& frame);
 
-// Frames out of a stream of bytes that arrive in any pieces.
+// Frames out of a stream of bytes that arrive in any pieces. A frame's text is decoded as its
+// bytes come, into the frame's text itself: a large text is never held as bytes too.
 class FrameReader {
 public:
     // Takes bytes; false once they hold what is no frame (the peer is not the program's own).
@@ -65,7 +67,15 @@ public:
     std::vector<Frame> take();
 
 private:
-    QByteArray m_pending;
+    bool start_frame(QByteArrayView& bytes);
+    void take_text(QByteArrayView& bytes);
+
+    QByteArray m_head;  // of the next frame, until its header is whole
+    // The frame whose text is arriving, and how many of its bytes are yet to come.
+    std::optional<Frame> m_frame;
+    qint64 m_text_left = 0;
+    qsizetype m_text_size = 0;  // of its text so far, in UTF-16 units
+    QStringDecoder m_decoder{QStringDecoder::Utf8};
     std::vector<Frame> m_frames;
     bool m_broken = false;
 };
