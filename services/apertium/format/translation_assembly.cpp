@@ -101,7 +101,8 @@ TranslationAssembly::Outcome TranslationAssembly::finish() {
     take_stream(QByteArrayView(m_stream).first(std::max<qsizetype>(0, last_blank_start(m_stream))));
     m_stream.clear();
     if (m_failure) return {std::nullopt, *m_failure};
-    const qsizetype original_ends = std::count(m_original.begin(), m_original.end(), '\n');
+    // Counted on the bytes as they are: m_original is shared with the text, never to be copied.
+    const qsizetype original_ends = m_original.count('\n');
     if (m_too_many_lines || m_lines_ended != original_ends) {
         const bool original_open = !m_original.isEmpty() && !m_original.endsWith('\n');
         return {std::nullopt,
