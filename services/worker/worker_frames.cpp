@@ -64,7 +64,7 @@ bool FrameReader::add(const QByteArray& bytes) {
     QByteArrayView rest(bytes);
     while (!m_broken && !rest.isEmpty()) {
         if (!m_frame && !start_frame(rest)) break;
-        if (m_frame) take_text(rest);
+        if (m_frame) take_text(*m_frame, rest);
     }
     return !m_broken;
 }
@@ -98,16 +98,16 @@ bool FrameReader::start_frame(QByteArrayView& bytes) {
     return true;
 }
 
-void FrameReader::take_text(QByteArrayView& bytes) {
+void FrameReader::take_text(Frame& frame, QByteArrayView& bytes) {
     const qsizetype taken = static_cast<qsizetype>(std::min<qint64>(m_text_left, bytes.size()));
-    QChar* const start = m_frame->text.data();
+    QChar* const start = frame.text.data();
     m_text_size = m_decoder.appendToBuffer(start + m_text_size, bytes.first(taken)) - start;
     bytes = bytes.sliced(taken);
     m_text_left -= taken;
     if (m_text_left > 0) return;
-    m_frame->text.truncate(m_text_size);
+    frame.text.truncate(m_text_size);
     m_decoder.resetState();  // a text of the program's own never ends inside a character
-    m_frames.push_back(std::move(*m_frame));
+    m_frames.push_back(std::move(frame));
     m_frame.reset();
 }
 

@@ -68,7 +68,7 @@ public:
 
 private:
     bool start_frame(QByteArrayView& bytes);
-    void take_text(QByteArrayView& bytes);
+    void take_text(Frame& frame, QByteArrayView& bytes);
 
     QByteArray m_head;  // of the next frame, until its header is whole
     // The frame whose text is arriving, and how many of its bytes are yet to come.
