@@ -341,6 +341,43 @@ private slots:
         QCOMPARE(translate_or_fail(client, text, u"es"_s), text);
     }
 
+    void the_worker_keeps_more_small_blocks_unless_told_data() {
+        QTest::addColumn<QByteArray>("ours");    // GLIBC_TUNABLES in this process; "-": unset
+        QTest::addColumn<QByteArray>("worker");  // what the worker's stages see
+        QTest::newRow("unset") << QByteArray("-") << QByteArray("glibc.malloc.tcache_count=256");
+        QTest::newRow("another tunable")
+            << QByteArray("glibc.malloc.arena_max=2")
+            << QByteArray("glibc.malloc.arena_max=2:glibc.malloc.tcache_count=256");
+        QTest::newRow("the user's own count") << QByteArray("glibc.malloc.tcache_count=3")
+                                              << QByteArray("glibc.malloc.tcache_count=3");
+    }
+    // The allocator's setting reaches the worker, and so the stages it starts, without
+    // overriding the user's.
+    void the_worker_keeps_more_small_blocks_unless_told() {
+        QFETCH(QByteArray, ours);
+        QFETCH(QByteArray, worker);
+        const QByteArray before = qgetenv("GLIBC_TUNABLES");
+        const bool was_set = qEnvironmentVariableIsSet("GLIBC_TUNABLES");
+        if (ours == "-")
+            qunsetenv("GLIBC_TUNABLES");
+        else
+            qputenv("GLIBC_TUNABLES", ours);
+        DataFolder data;
+        QVERIFY(data.add_script_pair(
+            u"eng-spa"_s,
+            "printf '%s' \"$GLIBC_TUNABLES\" > '" + data.file(u"seen"_s).toUtf8() + "'\nexec cat"));
+        {
+            WorkerClient client(engine_in(data), worker_settings());
+            QCOMPARE(translate_or_fail(client, u"The cat is black."_s, u"es"_s),
+                     u"The cat is black."_s);
+        }
+        if (was_set)
+            qputenv("GLIBC_TUNABLES", before);
+        else
+            qunsetenv("GLIBC_TUNABLES");
+        QCOMPARE(read_file(data.file(u"seen"_s)), worker);
+    }
+
     // The neural engine in the worker, with the hub's settings from the environment as the
     // program reads them: its words arrive, and so does how far the text has come.
     void the_neural_engine_runs_in_the_worker() {

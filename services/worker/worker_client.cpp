@@ -3,6 +3,7 @@
 
 #include "failure.h"
 #include "worker/process_tree_activity.h"
+#include "worker/worker_environment.h"
 #include "worker/worker_settings.h"
 
 #include <unistd.h>
@@ -58,6 +59,8 @@ void WorkerClient::start() {
     m_errors.clear();
     m_whereabouts.clear();
     m_process->setProgram(m_worker.program);
+    m_process->setProcessEnvironment(
+        worker::environment_for_worker(QProcessEnvironment::systemEnvironment()));
     // A process group of its own, so that retiring it ends every program it started too.
     m_process->setChildProcessModifier([] { ::setpgid(0, 0); });
     m_process->setArguments({QString::number(m_worker.memory_limit)});
