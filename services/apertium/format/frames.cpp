@@ -2,6 +2,7 @@
 #include "apertium/format/frames.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace apertium {
@@ -23,6 +24,16 @@ qint64 number_after(QByteArrayView content, QByteArrayView prefix) {
     return ok && number >= 0 ? number : -1;
 }
 
+// Where the next "[" or "\\" is, at or after from; the piece's end when there is none.
+qsizetype next_blank_or_escape(QByteArrayView piece, qsizetype from) {
+    const char* const begin = piece.data() + from;
+    const char* const end = piece.data() + piece.size();
+    const auto* blank = static_cast<const char*>(std::memchr(begin, '[', end - begin));
+    const char* const until = blank ? blank : end;
+    const auto* escape = static_cast<const char*>(std::memchr(begin, '\\', until - begin));
+    return (escape ? escape : until) - piece.data();
+}
+
 }  // namespace
 
 QByteArray frame(quint64 number) {
@@ -39,6 +50,13 @@ AnswerScan::AnswerScan(quint64 text, qsizetype cuts)
 std::vector<qsizetype> AnswerScan::take(QByteArrayView piece) {
     std::vector<qsizetype> cuts_at;
     for (qsizetype i = 0; i < piece.size() && m_sound; ++i) {
+        if (m_state == State::text && m_frames == 1) {
+            // Inside the text only a superblank or an escape matters: skip to the next.
+            const qsizetype next = next_blank_or_escape(piece, i);
+            m_bytes += next - i;
+            i = next;
+            if (i == piece.size()) break;
+        }
         const char c = piece[i];
         switch (m_state) {
             case State::text:
