@@ -343,8 +343,12 @@ private slots:
                                                    starts.toUtf8() + "'\nexec cat"));
             languages.push_back({name.first(3), {mode(name)}});
         }
+        // In any order: the readers a text needs start side by side.
         const auto started = [&] {
-            return QString::fromUtf8(read_file(starts)).split(u'\n', Qt::SkipEmptyParts);
+            QStringList languages_started =
+                QString::fromUtf8(read_file(starts)).split(u'\n', Qt::SkipEmptyParts);
+            languages_started.sort();
+            return languages_started;
         };
         const EmbeddedApertiumSettings settings;
         const qint64 each = ApertiumReaders::estimated_memory(languages[0].pairs[0]);
