@@ -248,6 +248,16 @@ void print_stage_shares(const char* name) {
     std::fflush(stdout);
 }
 
+// Lines of the program's output unlike apertium -u's, in the input's layout.
+qsizetype lines_unlike(const QString& input, const QString& ours, const QString& apertiums) {
+    const QStringList reference = apertium::with_line_edges_of(input, apertiums).split(u'\n');
+    const QStringList lines = ours.split(u'\n');
+    qsizetype differing = std::abs(reference.size() - lines.size());
+    for (qsizetype i = 0; i < std::min(reference.size(), lines.size()); ++i)
+        differing += reference[i] != lines[i];
+    return differing;
+}
+
 // Apertium inside the program against Apertium's own pipeline and a plain client of APY (whose
 // server answers at endpoint, with one process), on the same 2 MB text; the program with as many
 // pipelines a pair as the machine has cores, then with 1, 2 and 4.
@@ -281,15 +291,12 @@ void embedded_large_file(const QUrl& endpoint) {
     std::printf("embedded_large_file_seconds: %.2f, apertium -u %.2f, plain APY client %.2f\n",
                 median(program), median(pipeline), median(plain));
     // Apertium's words, in the input's layout as the program gives them.
-    const QStringList reference =
-        apertium::with_line_edges_of(large.text, read_file(large.dir.filePath(u"apertium.txt"_s)))
-            .split(u'\n');
-    const QStringList ours = read_file(large.dir.filePath(u"out/large.txt"_s)).split(u'\n');
-    qsizetype differing = std::abs(reference.size() - ours.size());
-    for (qsizetype i = 0; i < std::min(reference.size(), ours.size()); ++i)
-        differing += reference[i] != ours[i];
+    const qsizetype differing =
+        lines_unlike(large.text, read_file(large.dir.filePath(u"out/large.txt"_s)),
+                     read_file(large.dir.filePath(u"apertium.txt"_s)));
     std::printf("embedded_large_file_lines_unlike_apertium: %lld of %lld (0)\n",
-                static_cast<long long>(differing), static_cast<long long>(reference.size()));
+                static_cast<long long>(differing),
+                static_cast<long long>(large.text.count(u'\n') + 1));
     std::printf("large_file_vs_pipeline: %.3f (>= 1.0)\n", median(pipeline) / median(program));
     std::printf("large_file_vs_apy: %.3f (>= 2.5)\n", median(plain) / median(program));
     std::printf("large_file_worker_vs_in_process: %.3f (the engine in this process: %.2f s)\n",
@@ -329,16 +336,6 @@ QString real_large_text() {
         if (bytes >= 2'000'000) return text;
     }
     qFatal("only %lld bytes of copyright files", static_cast<long long>(bytes));
-}
-
-// Lines of the program's output unlike apertium -u's, in the input's layout.
-qsizetype lines_unlike(const QString& input, const QString& ours, const QString& apertiums) {
-    const QStringList reference = apertium::with_line_edges_of(input, apertiums).split(u'\n');
-    const QStringList lines = ours.split(u'\n');
-    qsizetype differing = std::abs(reference.size() - lines.size());
-    for (qsizetype i = 0; i < std::min(reference.size(), lines.size()); ++i)
-        differing += reference[i] != lines[i];
-    return differing;
 }
 
 // This thread, and what it starts from now on, on the first `cores` of the cores it may use;

@@ -29,6 +29,13 @@ namespace apertium {
 
 namespace {
 
+// A thread clock's reading.
+std::chrono::microseconds microseconds_of(const timespec& time) {
+    return std::chrono::seconds(time.tv_sec) +
+           std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::nanoseconds(time.tv_nsec));
+}
+
 // What an exception from the library says, in words a user can act on where it is the engine's
 // memory bound that was reached.
 QString what_of(const std::exception& error) {
@@ -50,7 +57,7 @@ struct LibraryStage::Shared {
     StageWhereabouts::Key whereabouts = 0;  // set before its thread starts
     clockid_t clock{};
     // Its clock, in microseconds, as it had loaded its data; -1 until then.
-    std::atomic<std::int64_t> loaded_at_us{-1};
+    std::atomic<std::int64_t> loaded_at{-1};
     int events = -1;  // written once, when the thread has ended
 
     // Whether it has loaded, and whether the chain has asked for before_text() meanwhile.
@@ -123,8 +130,7 @@ struct LibraryStage::Shared {
         StageWhereabouts::loading(whereabouts, false);
         timespec used{};
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
-        loaded_at_us.store(std::int64_t{used.tv_sec} * 1'000'000 + used.tv_nsec / 1000,
-                           std::memory_order_release);
+        loaded_at.store(microseconds_of(used).count(), std::memory_order_release);
         const std::scoped_lock lock(load_mutex);
         loaded = true;
         if (before_text_due) program->before_text();
@@ -208,24 +214,26 @@ StageActivity LibraryStage::activity() const {
 }
 
 std::optional<std::chrono::microseconds> LibraryStage::work_time() const {
-    using std::chrono::microseconds;
-    const std::int64_t loaded_at = m_shared->loaded_at_us.load(std::memory_order_acquire);
-    timespec used{};
-    if (loaded_at < 0) return microseconds::zero();
-    if (!m_shared->has_clock.load(std::memory_order_acquire) || !m_thread.joinable() ||
-        clock_gettime(m_shared->clock, &used) != 0)
-        return std::nullopt;
-    const std::int64_t now = std::int64_t{used.tv_sec} * 1'000'000 + used.tv_nsec / 1000;
-    return microseconds(std::max<std::int64_t>(0, now - loaded_at));
+    const std::int64_t loaded_at = m_shared->loaded_at.load(std::memory_order_acquire);
+    if (loaded_at < 0) return std::chrono::microseconds::zero();
+    const std::optional<std::chrono::microseconds> used = thread_clock();
+    if (!used) return std::nullopt;
+    return std::max(std::chrono::microseconds::zero(),
+                    *used - std::chrono::microseconds(loaded_at));
 }
 
 std::optional<std::chrono::milliseconds> LibraryStage::cpu_time() const {
+    const std::optional<std::chrono::microseconds> used = thread_clock();
+    if (!used) return std::nullopt;
+    return std::chrono::duration_cast<std::chrono::milliseconds>(*used);
+}
+
+std::optional<std::chrono::microseconds> LibraryStage::thread_clock() const {
     timespec used{};
     if (!m_shared->has_clock.load(std::memory_order_acquire) || !m_thread.joinable() ||
         clock_gettime(m_shared->clock, &used) != 0)
         return std::nullopt;
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec));
+    return microseconds_of(used);
 }
 
 std::optional<QString> LibraryStage::ended() {

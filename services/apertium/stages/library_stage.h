@@ -49,6 +49,9 @@ public:
 private:
     struct Shared;
 
+    // Its thread's processor time; nullopt before it starts or once it has gone.
+    std::optional<std::chrono::microseconds> thread_clock() const;
+
     QString m_name;
     bool m_shares_process_state;
     std::shared_ptr<Shared> m_shared;
