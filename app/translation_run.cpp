@@ -28,9 +28,9 @@ namespace {
 constexpr qsizetype max_files_ahead = 16;
 constexpr qint64 max_bytes_ahead = 1024 * 1024;
 
-// An input file, read: its text, or why it could not be read, told when its turn comes.
+// An input file, read: its text in UTF-8, or why it could not be read, told when its turn comes.
 struct ReadFile {
-    std::variant<QString, FileError> content;
+    std::variant<QByteArray, FileError> content;
     qint64 bytes_ahead = 0;  // its size, when the client was told of it ahead
 };
 
@@ -109,8 +109,8 @@ std::optional<Failed> translate_files(const RunRequest& request, const QString& 
             const bool fits = bytes_ahead + size <= max_bytes_ahead;
             if (next_to_read > current && (!fits || written_before(current, next_to_read))) return;
             ReadFile file = read_now(inputs[next_to_read]);
-            if (const auto* text = std::get_if<QString>(&file.content); text && fits) {
-                translator.translate_ahead(*text, target_language);
+            if (const auto* text = std::get_if<QByteArray>(&file.content); text && fits) {
+                translator.translate_ahead(decode_utf8(*text), target_language);
                 file.bytes_ahead = size;
                 bytes_ahead += size;
             }
@@ -126,15 +126,19 @@ std::optional<Failed> translate_files(const RunRequest& request, const QString& 
             bytes_ahead -= file.bytes_ahead;
             if (const auto* error = std::get_if<FileError>(&file.content)) throw *error;
             progress.begin_file(sizes[static_cast<size_t>(current)]);
-            QString translation;
+            const QString output = output_path_for(request.output_folder, inputs[current]);
+            QByteArray translation;
             try {
-                // Moved in, so the client can free it early on large files.
-                translation = translator.translate(std::get<QString>(std::move(file.content)),
-                                                   target_language);
+                // Moved in, so the client can free it early on large files; in UTF-8 both ways,
+                // as files hold text, so that a large one is never held in UTF-16 as well.
+                translation = translator.translate_utf8(
+                    std::get<QByteArray>(std::move(file.content)), target_language);
             } catch (const TranslationFailure& failure) {
                 return Failed{u"Translation Error"_s, failure.description()};
+            } catch (const TranslationWithoutUtf8Form&) {
+                throw unwritable_text(output);
             }
-            write_text_file(output_path_for(request.output_folder, inputs[current]), translation);
+            write_text_file(output, std::move(translation));
             progress.end_file();
         } catch (const FileError& error) {
             return Failed{u"File Error"_s, error.description()};

@@ -36,9 +36,8 @@ QString interchange_valid(QStringView text) {
 
 DetectedLanguages detect_languages(const QString& text, const QString& hint) {
     // The start of a text tells its language as well as the whole does, at a fraction of the cost.
-    constexpr qsizetype sample_chars = 256 * 1024;
     const QByteArray utf8 =
-        interchange_valid(QStringView(text).first(std::min(text.size(), sample_chars))).toUtf8();
+        interchange_valid(QStringView(text).first(std::min(text.size(), detected_chars))).toUtf8();
 
     CLD2::Language top[3];
     int percent[3];

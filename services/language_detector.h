@@ -20,5 +20,8 @@ struct DetectedLanguages {
     double score = 0;
 };
 
+// The detector reads no more of a text than its start, this many UTF-16 units long.
+inline constexpr qsizetype detected_chars = 256 * 1024;
+
 // hint: a language ("hr") the detector leans towards, to ask whether the text could be in it.
 DetectedLanguages detect_languages(const QString& text, const QString& hint = {});

@@ -13,6 +13,14 @@ std::optional<QString> decode_utf8_strictly(QByteArrayView bytes) {
     return text;
 }
 
+QStringDecoder utf8_decoder() {
+    return QStringDecoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+}
+
+QString decode_utf8(QByteArrayView bytes) {
+    return utf8_decoder().decode(bytes);
+}
+
 qsizetype sentence_start_after(QByteArrayView utf8, qsizetype index) {
     for (const QByteArrayView wide : full_width_sentence_ends) {
         if (utf8.sliced(index).startsWith(wide)) return index + wide.size();

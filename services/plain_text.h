@@ -3,6 +3,7 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <QStringDecoder>
 #include <QStringView>
 #include <array>
 #include <optional>
@@ -13,6 +14,12 @@
 // the end included. A byte-order mark is kept as U+FEFF, wherever it stands: where QString's
 // own decoding drops one that starts the bytes.
 std::optional<QString> decode_utf8_strictly(QByteArrayView bytes);
+
+// The program's own UTF-8 (what it wrote, or a program gave back), decoded as its texts are: a
+// byte-order mark kept as U+FEFF, and a byte that is no UTF-8 as U+FFFD. The decoder keeps what
+// a piece's end cuts into for the next piece.
+QStringDecoder utf8_decoder();
+QString decode_utf8(QByteArrayView bytes);
 
 // Sentence ends that need no blank after them: the ideographic full stop and the full-width
 // exclamation and question marks, in UTF-8.

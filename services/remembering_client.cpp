@@ -1,18 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "remembering_client.h"
 
+#include "plain_text.h"
+
 #include <QCryptographicHash>
 
 namespace {
 
-// What a remembered translation takes besides its characters: its key, the cache's node, the
-// string's header.
+// What a remembered translation takes besides its bytes: its key, the cache's node, the array's
+// header.
 constexpr qsizetype bytes_per_entry = 128;
-
-QByteArrayView bytes_of(const QString& text) {
-    return {reinterpret_cast<const char*>(text.utf16()),
-            text.size() * static_cast<qsizetype>(sizeof(char16_t))};
-}
 
 }  // namespace
 
@@ -25,7 +22,7 @@ RememberingClient::RememberingClient(std::unique_ptr<TranslationClient> client, 
         [this](qint64 done, qint64 total) { report_download(done, total); });
 }
 
-std::optional<QByteArray> RememberingClient::key_of(const QString& text,
+std::optional<QByteArray> RememberingClient::key_of(QByteArrayView utf8,
                                                     const QString& target_language) const {
     // "es" and "spanish" are the same target, so one key serves both.
     const Language* target = languages().find(target_language);
@@ -37,23 +34,25 @@ std::optional<QByteArray> RememberingClient::key_of(const QString& text,
     hash.addData(QByteArrayView("\0", 1));
     hash.addData(target->code.toUtf8());
     hash.addData(QByteArrayView("\0", 1));
-    hash.addData(bytes_of(text));
+    hash.addData(utf8);
     return hash.result();
 }
 
 QString RememberingClient::translate(QString text, const QString& target_language) {
+    return decode_utf8(translate_utf8(std::exchange(text, QString()).toUtf8(), target_language));
+}
+
+QByteArray RememberingClient::translate_utf8(QByteArray text, const QString& target_language) {
     const std::optional<QByteArray> key = key_of(text, target_language);
-    if (!key) return m_client->translate(std::move(text), target_language);
-    if (const QString* remembered = m_remembered.object(*key)) return *remembered;
-    QString translation = m_client->translate(std::move(text), target_language);
-    m_remembered.insert(
-        *key, new QString(translation),
-        translation.size() * static_cast<qsizetype>(sizeof(char16_t)) + bytes_per_entry);
+    if (!key) return m_client->translate_utf8(std::move(text), target_language);
+    if (const QByteArray* remembered = m_remembered.object(*key)) return *remembered;
+    QByteArray translation = m_client->translate_utf8(std::move(text), target_language);
+    m_remembered.insert(*key, new QByteArray(translation), translation.size() + bytes_per_entry);
     return translation;
 }
 
 void RememberingClient::translate_ahead(const QString& text, const QString& target_language) {
-    const std::optional<QByteArray> key = key_of(text, target_language);
+    const std::optional<QByteArray> key = key_of(text.toUtf8(), target_language);
     if (key && m_remembered.contains(*key)) return;
     m_client->translate_ahead(text, target_language);
 }

@@ -16,7 +16,7 @@
 // translations used longest ago are forgotten first.
 class RememberingClient final : public TranslationClient {
 public:
-    // 64 MiB holds about 32 million characters of translations, a batch of several hundred
+    // 64 MiB holds about 64 million bytes of translations in UTF-8, a batch of several hundred
     // ordinary files or a 2 MB file many times over, and is a third of what one of Apertium's
     // pipelines takes (about 200 MB for English-Spanish); a translation larger than the whole
     // is not kept.
@@ -29,6 +29,7 @@ public:
     Q_DISABLE_COPY_MOVE(RememberingClient)
 
     QString translate(QString text, const QString& target_language) override;
+    QByteArray translate_utf8(QByteArray text, const QString& target_language) override;
     // Only texts not remembered are passed on.
     void translate_ahead(const QString& text, const QString& target_language) override;
     void forget_ahead() override;
@@ -40,9 +41,10 @@ public:
 private:
     // The key of a text into a target, or nothing for a target that is no language (which the
     // client itself turns down).
-    std::optional<QByteArray> key_of(const QString& text, const QString& target_language) const;
+    std::optional<QByteArray> key_of(QByteArrayView utf8, const QString& target_language) const;
 
     std::unique_ptr<TranslationClient> m_client;
     QByteArray m_service;
-    QCache<QByteArray, QString> m_remembered;  // by key, at a cost of their bytes in memory
+    // In UTF-8, as texts travel; by key, at a cost of their bytes in memory.
+    QCache<QByteArray, QByteArray> m_remembered;
 };

@@ -4,8 +4,16 @@
 #include "failure.h"
 #include "language_table.h"
 
+#include <QByteArray>
 #include <QString>
 #include <functional>
+
+// A translation that holds a character with no UTF-8 form (a lone surrogate): not the
+// service's failure but its file's, which cannot be written.
+class TranslationWithoutUtf8Form : public Failure {
+public:
+    using Failure::Failure;
+};
 
 // Translates whole texts into a target language through some machine-translation service.
 class TranslationClient {
@@ -17,6 +25,12 @@ public:
     // can act on. The text is taken by value: a caller that moves it in lets the client free
     // it as soon as it can, which matters for large files.
     virtual QString translate(QString text, const QString& target_language) = 0;
+
+    // The same with the text and its translation in UTF-8: a client that works in UTF-8 takes
+    // it so, and never holds the text in UTF-16 as well. By default, translate() in between;
+    // a translation with a character that has no UTF-8 form throws
+    // TranslationWithoutUtf8Form.
+    virtual QByteArray translate_utf8(QByteArray text, const QString& target_language);
 
     // A hint that text will be asked for soon, into target_language: a client may start on it
     // now, so that translate() of the same text finds it under way or done. Never throws; what

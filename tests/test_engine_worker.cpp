@@ -222,9 +222,11 @@ class TestEngineWorker : public QObject {
     Q_OBJECT
 
 private slots:
+    // Cut anywhere, a four-byte character and a text's byte-order mark among the cuts; a text
+    // kept as its bytes comes out as the same text, and goes out as the same bytes.
     void frames_arrive_whole_however_cut() {
         Frame translate =
-            worker::frame_of(Frame::Kind::Translate, 7, u"Ünïcode 😀 \0 text"_s, u"ca"_s);
+            worker::frame_of(Frame::Kind::Translate, 7, u"\ufeffÜnïcode 😀 \0 text"_s, u"ca"_s);
         Frame progress = worker::frame_of(Frame::Kind::Progress, 7);
         progress.done = 1'000'000'000'000;
         progress.total = 2'000'000'000'000;
@@ -237,25 +239,49 @@ private slots:
         const QByteArray bytes = worker::encoded(translate) + worker::encoded(progress) +
                                  worker::encoded(settings) + worker::encoded(whereabouts);
         for (const qsizetype piece : {bytes.size(), qsizetype(1), qsizetype(5)}) {
-            worker::FrameReader reader;
-            std::vector<Frame> frames;
-            for (qsizetype at = 0; at < bytes.size(); at += piece) {
-                QVERIFY(reader.add(bytes.sliced(at, std::min(piece, bytes.size() - at))));
-                for (Frame& frame : reader.take()) frames.push_back(std::move(frame));
+            for (const bool as_utf8 : {false, true}) {
+                worker::FrameReader reader =
+                    as_utf8 ? worker::FrameReader({Frame::Kind::Translate}) : worker::FrameReader();
+                std::vector<Frame> frames;
+                for (qsizetype at = 0; at < bytes.size(); at += piece) {
+                    QVERIFY(reader.add(bytes.sliced(at, std::min(piece, bytes.size() - at))));
+                    for (Frame& frame : reader.take()) frames.push_back(std::move(frame));
+                }
+                QCOMPARE(frames.size(), size_t(4));
+                if (as_utf8) {
+                    QVERIFY(frames[0].text.isEmpty());
+                    QCOMPARE(worker::encoded(frames[0]), worker::encoded(translate));
+                    QByteArray sent = worker::encoded_head(frames[0]);
+                    for (const QByteArray& bytes_of : frames[0].utf8.pieces()) sent += bytes_of;
+                    QCOMPARE(sent, worker::encoded(translate));
+                    QCOMPARE(frames[0].utf8.take_text(), translate.text);
+                    QVERIFY(frames[0].utf8.empty());
+                } else {
+                    QCOMPARE(frames[0].text, translate.text);
+                }
+                QCOMPARE(frames[0].target, u"ca"_s);
+                QCOMPARE(frames[0].through, u"spa-cat"_s);
+                QCOMPARE(frames[0].id, quint64(7));
+                QCOMPARE(frames[1].kind, Frame::Kind::Progress);
+                QCOMPARE(frames[1].total, progress.total);
+                QCOMPARE(frames[2].fields, settings.fields);
+                QCOMPARE(frames[3].kind, Frame::Kind::Whereabouts);
+                QCOMPARE(std::tie(frames[3].id, frames[3].target, frames[3].text, frames[3].done),
+                         std::tie(whereabouts.id, whereabouts.target, whereabouts.text,
+                                  whereabouts.done));
             }
-            QCOMPARE(frames.size(), size_t(4));
-            QCOMPARE(frames[0].text, translate.text);
-            QCOMPARE(frames[0].target, u"ca"_s);
-            QCOMPARE(frames[0].through, u"spa-cat"_s);
-            QCOMPARE(frames[0].id, quint64(7));
-            QCOMPARE(frames[1].kind, Frame::Kind::Progress);
-            QCOMPARE(frames[1].total, progress.total);
-            QCOMPARE(frames[2].fields, settings.fields);
-            QCOMPARE(frames[3].kind, Frame::Kind::Whereabouts);
-            QCOMPARE(
-                std::tie(frames[3].id, frames[3].target, frames[3].text, frames[3].done),
-                std::tie(whereabouts.id, whereabouts.target, whereabouts.text, whereabouts.done));
         }
+        // Pieces of a mebibyte that part a character, joined or decoded.
+        worker::Utf8Pieces pieces;
+        const QByteArray large = QByteArray(3 * 1024 * 1024 - 1, 'a') + "\xf0\x9f\x98\x80 end"_ba;
+        for (qsizetype at = 0; at < large.size(); at += 4096)
+            pieces.append(
+                QByteArrayView(large).sliced(at, std::min<qsizetype>(4096, large.size() - at)));
+        QCOMPARE(pieces.size(), large.size());
+        QVERIFY(pieces.pieces().size() > 1);
+        worker::Utf8Pieces copy = pieces;
+        QCOMPARE(copy.take_bytes(), large);
+        QCOMPARE(pieces.take_text(), QString::fromUtf8(large));
         for (const QByteArray& nonsense :
              {QByteArray("y\ny\ny\ny\n"), QByteArray("\0\0\0\2\xff\xff", 6),
               QByteArray("\0\0\0\1\x01", 5)}) {
@@ -326,19 +352,20 @@ private slots:
         QCOMPARE(child_processes(), before);
     }
 
-    // A text of many megabytes, of every width of UTF-8, goes to the worker and back whole,
-    // through a pair that gives it back as it is.
+    // A text of many megabytes, of every width of UTF-8 and a byte-order mark first, goes to the
+    // worker and back whole, as text or as its bytes, through a pair that gives it back as it is.
     void a_large_text_travels_whole() {
         DataFolder data;
         QVERIFY(data.add_script_pair(u"eng-spa"_s, "exec cat"));
         ClientSettings engine;
         engine.apertium = in_folder(data);
         WorkerClient client(engine, worker_settings());
-        QString text;
+        QString text = u"\ufeff"_s;
         for (int line = 0; text.size() < 8'000'000; ++line)
             text +=
                 u"Line %1 of the text: Ünïcode, Ελληνικά, 漢字 and 😀 travel whole.\n"_s.arg(line);
         QCOMPARE(translate_or_fail(client, text, u"es"_s), text);
+        QCOMPARE(client.translate_utf8(text.toUtf8(), u"es"_s), text.toUtf8());
     }
 
     void the_worker_keeps_more_small_blocks_unless_told_data() {

@@ -113,7 +113,7 @@ private slots:
         const QString a(1000, u'a');
         const QString b(1000, u'b');
         const QString c(1000, u'c');
-        const qsizetype room = 2 * (2 * 1000 + 128) + 100;
+        const qsizetype room = 2 * (1000 + 128) + 100;
         RememberingClient client(std::move(fake), service, room);
         const auto asked_for = [&](const QString& text) {
             const qsizetype before = counted->calls.size();

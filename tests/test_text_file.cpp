@@ -33,7 +33,33 @@ private slots:
     void reads_bom_and_crlf() {
         const QString path = m_dir->filePath(u"in.txt"_s);
         QVERIFY(write_file(path, "\xef\xbb\xbfHello\r\nWorld\rEnd"_ba));
-        QCOMPARE(read_text_file(path), u"\ufeffHello\nWorld\nEnd"_s);
+        QCOMPARE(read_text_file(path), "\xef\xbb\xbfHello\nWorld\nEnd"_ba);
+    }
+
+    // Checked strictly wherever the fault is, as a whole decoding checks: a stray or a missing
+    // byte, a surrogate, an overlong form, past the first mebibyte too.
+    void reads_what_is_utf8_and_nothing_else_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray long_start(1024 * 1024 + 3, 'a');
+        QTest::newRow("four-byte character") << long_start + "\xf0\x9f\x98\x80\r\nend"_ba;
+        QTest::newRow("byte-order mark within") << long_start + "\xef\xbb\xbf"_ba;
+        QTest::newRow("a stray byte far in") << long_start + "\xff"_ba;
+        QTest::newRow("a lone continuation byte") << long_start + "\x80\x80"_ba;
+        QTest::newRow("a character cut off at the end") << long_start + "\xe2\x82"_ba;
+        QTest::newRow("a surrogate's form") << "a\xed\xa0\x80"_ba;
+        QTest::newRow("an overlong form") << "a\xc0\x80"_ba;
+        QTest::newRow("beyond U+10FFFF") << "\xf4\x90\x80\x80"_ba;
+    }
+    void reads_what_is_utf8_and_nothing_else() {
+        QFETCH(QByteArray, bytes);
+        const QString path = m_dir->filePath(u"large.txt"_s);
+        QVERIFY(write_file(path, bytes));
+        const std::optional<QString> whole = decode_utf8_strictly(bytes);
+        if (!whole) {
+            QVERIFY_THROWS_EXCEPTION(FileError, read_text_file(path));
+            return;
+        }
+        QCOMPARE(read_text_file(path), with_lf_line_ends(*whole).toUtf8());
     }
 
     void read_failures_name_file_and_reason_data() {
@@ -122,6 +148,9 @@ private slots:
             QCOMPARE(read_file(path), text.toUtf8());
         } else {
             QVERIFY_THROWS_EXCEPTION(FileError, write_text_file(path, text));
+            QCOMPARE(read_file(path), "keep me"_ba);
+            // The same character as the bytes an encoder that lets it through would make.
+            QVERIFY_THROWS_EXCEPTION(FileError, write_text_file(path, "\xed\xa0\x80"_ba));
             QCOMPARE(read_file(path), "keep me"_ba);
         }
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),

@@ -4,10 +4,12 @@
 #include "apertium/format/sections.h"
 #include "apertium/judging/detector_blind_spots.h"
 #include "apertium/judging/judge.h"
+#include "apertium/judging/judging_sample.h"
 #include "apertium/judging/language_codes.h"
 #include "apertium/running/dispatcher.h"
 #include "apertium/running/readers.h"
 #include "language_detector.h"
+#include "plain_text.h"
 #include "words.h"
 
 #include <QDir>
@@ -18,6 +20,30 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString service_name = u"Apertium"_s;
+
+// Whether a text in UTF-8 has a word, decoded a piece at a time until one is found: a letter is
+// a word, and no piece cuts into a character.
+bool has_words(QByteArrayView utf8) {
+    constexpr qsizetype piece_bytes = 1024 * 1024;
+    QStringDecoder from_utf8 = utf8_decoder();
+    for (qsizetype at = 0; at < utf8.size(); at += piece_bytes) {
+        const QString piece =
+            from_utf8.decode(utf8.sliced(at, std::min(piece_bytes, utf8.size() - at)));
+        if (words::any_in(piece)) return true;
+    }
+    return false;
+}
+
+// All of a text that judging reads: the detector's start, inside which the judge takes its
+// sample.
+QString judged_start(QByteArrayView utf8) {
+    static_assert(apertium::judging_sample_chars * 2 <= detected_chars);
+    // A UTF-16 unit takes at most three bytes, and a character the cut goes into is left out.
+    const qsizetype enough = 3 * detected_chars + 4;
+    QString start = decode_utf8(utf8.first(std::min(utf8.size(), enough)));
+    if (start.size() > detected_chars) start.truncate(detected_chars);
+    return start;
+}
 
 }  // namespace
 
@@ -46,6 +72,10 @@ std::vector<apertium::Mode> EmbeddedApertiumClient::installed_modes() const {
 }
 
 QString EmbeddedApertiumClient::translate(QString text, const QString& target_language) {
+    return decode_utf8(translate_utf8(std::exchange(text, QString()).toUtf8(), target_language));
+}
+
+QByteArray EmbeddedApertiumClient::translate_utf8(QByteArray text, const QString& target_language) {
     const auto ahead = std::find_if(m_ahead.begin(), m_ahead.end(), [&](const Ahead& each) {
         return each.target_language == target_language && each.text == text;
     });
@@ -56,21 +86,26 @@ QString EmbeddedApertiumClient::translate(QString text, const QString& target_la
 }
 
 QString EmbeddedApertiumClient::translate_through(QString text, const QString& pair) {
+    return decode_utf8(translate_through_utf8(std::exchange(text, QString()).toUtf8(), pair));
+}
+
+QByteArray EmbeddedApertiumClient::translate_through_utf8(QByteArray text, const QString& pair) {
     const std::vector<apertium::Mode> modes = installed_modes();
     const auto mode = std::ranges::find(modes, pair, &apertium::Mode::name);
     if (mode == modes.end()) {
         throw TranslationFailure(u"The %1 pair is not installed in “%2”."_s.arg(
             pair, QDir::toNativeSeparators(apertium::modes_folder(m_settings.data_folder))));
     }
-    if (!words::any_in(text)) return text;
-    return m_dispatcher->wait(start_through(std::exchange(text, QString()).toUtf8(), {*mode}));
+    if (!has_words(text)) return text;
+    return m_dispatcher->wait(start_through(std::move(text), {*mode}));
 }
 
 void EmbeddedApertiumClient::translate_ahead(const QString& text, const QString& target_language) {
+    const QByteArray utf8 = text.toUtf8();
     try {
-        m_ahead.push_back({text, target_language, start(text, target_language)});
+        m_ahead.push_back({utf8, target_language, start(utf8, target_language)});
     } catch (const TranslationFailure& failure) {
-        m_ahead.push_back({text, target_language, failure});
+        m_ahead.push_back({utf8, target_language, failure});
     }
 }
 
@@ -81,18 +116,24 @@ void EmbeddedApertiumClient::forget_ahead() {
     m_ahead.clear();
 }
 
-QString EmbeddedApertiumClient::finish(Outcome outcome) {
+QByteArray EmbeddedApertiumClient::finish(Outcome outcome) {
     if (const RunId* run = std::get_if<RunId>(&outcome))
         return m_dispatcher->wait(*run,
                                   [this](qint64 done, qint64 all) { report_progress(done, all); });
     if (const auto* failure = std::get_if<TranslationFailure>(&outcome)) throw *failure;
-    return std::get<QString>(std::move(outcome));
+    return std::get<QByteArray>(std::move(outcome));
 }
 
 std::vector<apertium::Mode> EmbeddedApertiumClient::route(const QString& text,
                                                           const QString& target_language) {
-    const Language& target = target_in(languages(), target_language);
+    target_in(languages(), target_language);  // an unknown target fails whatever the text
     if (!words::any_in(text)) return {};
+    return judged_route(text, target_language);
+}
+
+std::vector<apertium::Mode> EmbeddedApertiumClient::judged_route(const QString& text,
+                                                                 const QString& target_language) {
+    const Language& target = target_in(languages(), target_language);
 
     const std::vector<apertium::Mode> modes = installed_modes();
     std::vector<apertium::Pair> pairs;
@@ -123,14 +164,14 @@ std::vector<apertium::Mode> EmbeddedApertiumClient::route(const QString& text,
     return route;
 }
 
-EmbeddedApertiumClient::Outcome EmbeddedApertiumClient::start(QString text,
+EmbeddedApertiumClient::Outcome EmbeddedApertiumClient::start(QByteArray text,
                                                               const QString& target_language) {
-    const std::vector<apertium::Mode> route = this->route(text, target_language);
-    if (route.empty()) return text;  // already in the target language, or no words
-    // Kept as UTF-8, the text costs half as much memory while its translation grows; the
-    // conversion is its own statement so that the original is freed before the work starts.
-    QByteArray utf8 = std::exchange(text, QString()).toUtf8();
-    return start_through(std::move(utf8), route);
+    target_in(languages(), target_language);  // an unknown target fails whatever the text
+    if (!has_words(text)) return text;
+    // Judged on its start, decoded: the text itself stays in UTF-8, at half the memory.
+    const std::vector<apertium::Mode> route = judged_route(judged_start(text), target_language);
+    if (route.empty()) return text;  // already in the target language
+    return start_through(std::move(text), route);
 }
 
 EmbeddedApertiumClient::RunId EmbeddedApertiumClient::start_through(

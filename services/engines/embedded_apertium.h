@@ -29,6 +29,7 @@ public:
     Q_DISABLE_COPY_MOVE(EmbeddedApertiumClient)
 
     QString translate(QString text, const QString& target_language) override;
+    QByteArray translate_utf8(QByteArray text, const QString& target_language) override;
     void translate_ahead(const QString& text, const QString& target_language) override;
     void forget_ahead() override;
     const LanguageTable& languages() const override { return LanguageTable::standard(); }
@@ -36,6 +37,7 @@ public:
     // Translates text through one installed pair, named as its mode file is ("eng-spa"), with no
     // judging of its language. Throws TranslationFailure.
     QString translate_through(QString text, const QString& pair);
+    QByteArray translate_through_utf8(QByteArray text, const QString& pair);
 
     // The pairs text goes through into target_language, its language judged as translate()
     // judges it; empty when it is written as it is. Throws TranslationFailure.
@@ -43,19 +45,21 @@ public:
 
 private:
     using RunId = quint64;
-    // A text's translation as far as it has come: done, under way, or failed.
-    using Outcome = std::variant<QString, RunId, TranslationFailure>;
+    // A text's translation as far as it has come: done (in UTF-8), under way, or failed.
+    using Outcome = std::variant<QByteArray, RunId, TranslationFailure>;
     struct Ahead {
-        QString text;
+        QByteArray text;  // UTF-8
         QString target_language;
         Outcome outcome;
     };
 
     std::vector<apertium::Mode> installed_modes() const;
     // Finds the route and starts the text on it. Throws TranslationFailure.
-    Outcome start(QString text, const QString& target_language);
+    Outcome start(QByteArray text, const QString& target_language);
+    // The route of a text with words, judged on text or its start.
+    std::vector<apertium::Mode> judged_route(const QString& text, const QString& target_language);
     RunId start_through(QByteArray utf8, const std::vector<apertium::Mode>& route);
-    QString finish(Outcome outcome);
+    QByteArray finish(Outcome outcome);
 
     EmbeddedApertiumSettings m_settings;
     std::unique_ptr<ApertiumDispatcher> m_dispatcher;

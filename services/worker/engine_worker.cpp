@@ -84,13 +84,20 @@ void EngineWorker::handle(Frame frame) {
                 answer.text = u"The engine worker was given no settings."_s;
             } else {
                 try {
-                    // Moved in, so that the engine can free the text as soon as it has read it.
-                    answer.text = frame.through.isEmpty()
-                                      ? m_client->translate(std::move(frame.text), frame.target)
-                                      : translate_through(std::move(frame.text), frame.through);
+                    // Moved in, so that the engine can free the text as soon as it has read it;
+                    // in UTF-8 both ways, as it travels.
+                    QByteArray text = frame.utf8.take_bytes();
+                    answer.utf8 = worker::Utf8Pieces(
+                        frame.through.isEmpty()
+                            ? m_client->translate_utf8(std::move(text), frame.target)
+                            : translate_through(std::move(text), frame.through));
                 } catch (const TranslationFailure& failure) {
                     answer.kind = Frame::Kind::Failure;
                     answer.text = failure.description();
+                } catch (const TranslationWithoutUtf8Form&) {
+                    answer.kind = Frame::Kind::Failure;
+                    answer.text =
+                        u"The engine gave a translation that cannot be written as UTF-8."_s;
                 } catch (const std::bad_alloc&) {
                     answer.kind = Frame::Kind::Failure;
                     answer.text = u"The engine ran out of the memory it may use."_s;
@@ -111,18 +118,25 @@ void EngineWorker::handle(Frame frame) {
     }
 }
 
-QString EngineWorker::translate_through(QString text, const QString& pair) const {
+QByteArray EngineWorker::translate_through(QByteArray text, const QString& pair) const {
     auto* apertium = dynamic_cast<EmbeddedApertiumClient*>(m_client.get());
     if (!apertium)
         throw TranslationFailure(
             u"Only Apertium inside the program takes a text through a pair."_s);
-    return apertium->translate_through(std::move(text), pair);
+    return apertium->translate_through_utf8(std::move(text), pair);
 }
 
 void EngineWorker::send(const Frame& frame) const {
-    const QByteArray bytes = worker::encoded(frame);
+    // A text in UTF-8 goes out as it is, after its head: never copied into one buffer with it.
+    const QByteArray head =
+        frame.utf8.empty() ? worker::encoded(frame) : worker::encoded_head(frame);
     // From the chains' threads too: each frame goes whole.
     const std::scoped_lock lock(m_sending);
+    write_all(head);
+    for (const QByteArray& piece : frame.utf8.pieces()) write_all(piece);
+}
+
+void EngineWorker::write_all(QByteArrayView bytes) const {
     for (qsizetype sent = 0; sent < bytes.size();) {
         const ssize_t wrote =
             ::write(m_output, bytes.constData() + sent, static_cast<size_t>(bytes.size() - sent));

@@ -24,14 +24,16 @@ private:
     void read_input();
     void serve();
     void handle(worker::Frame frame);
-    QString translate_through(QString text, const QString& pair) const;
+    QByteArray translate_through(QByteArray text, const QString& pair) const;
     void send(const worker::Frame& frame) const;
+    void write_all(QByteArrayView bytes) const;
 
     int m_input;
     int m_output;
     mutable std::mutex m_sending;
     QSocketNotifier m_readable;
-    worker::FrameReader m_reader;
+    // A text to translate is kept as the UTF-8 it came in, which is what the engines work in.
+    worker::FrameReader m_reader{worker::Frame::Kind::Translate};
     std::deque<worker::Frame> m_queue;
     std::unique_ptr<TranslationClient> m_client;
     bool m_serving = false;

@@ -2,6 +2,7 @@
 #include "worker/worker_client.h"
 
 #include "failure.h"
+#include "plain_text.h"
 #include "worker/process_tree_activity.h"
 #include "worker/worker_environment.h"
 #include "worker/worker_settings.h"
@@ -55,7 +56,8 @@ void WorkerClient::start() {
                 m_worker.program));
     }
     m_process = std::make_unique<QProcess>();
-    m_reader = {};
+    // A translation is kept as the UTF-8 it comes in, which is what the run writes.
+    m_reader = worker::FrameReader({Frame::Kind::Translation});
     m_errors.clear();
     m_whereabouts.clear();
     m_process->setProgram(m_worker.program);
@@ -127,7 +129,7 @@ WorkerClient::Outcome WorkerClient::wait_for(quint64 id) {
             loop.quit();
             return;
         }
-        for (const Frame& frame : m_reader.take()) {
+        for (Frame& frame : m_reader.take()) {
             told = true;
             if (frame.kind == Frame::Kind::Whereabouts) {
                 if (frame.done == 0)
@@ -141,7 +143,7 @@ WorkerClient::Outcome WorkerClient::wait_for(quint64 id) {
             } else if (frame.kind == Frame::Kind::Progress) {
                 report_progress(frame.done, frame.total);
             } else if (frame.kind == Frame::Kind::Translation) {
-                outcome = frame.text;
+                outcome = std::move(frame.utf8);
             } else if (frame.kind == Frame::Kind::Failure) {
                 outcome = TranslationFailure(frame.text);
             }
@@ -203,20 +205,27 @@ void WorkerClient::retire() {
 }
 
 QString WorkerClient::translate(QString text, const QString& target_language) {
-    return request(worker::frame_of(Frame::Kind::Translate, 0, std::move(text), target_language));
+    return decode_utf8(translate_utf8(std::exchange(text, QString()).toUtf8(), target_language));
 }
 
-QString WorkerClient::translate_through(QString text, const QString& pair) {
-    Frame translate = worker::frame_of(Frame::Kind::Translate, 0, std::move(text));
-    translate.through = pair;
+QByteArray WorkerClient::translate_utf8(QByteArray text, const QString& target_language) {
+    Frame translate = worker::frame_of(Frame::Kind::Translate, 0, {}, target_language);
+    translate.utf8 = worker::Utf8Pieces(std::move(text));
     return request(std::move(translate));
 }
 
-QString WorkerClient::request(Frame translate) {
+QString WorkerClient::translate_through(QString text, const QString& pair) {
+    Frame translate = worker::frame_of(Frame::Kind::Translate);
+    translate.utf8 = worker::Utf8Pieces(std::exchange(text, QString()).toUtf8());
+    translate.through = pair;
+    return decode_utf8(request(std::move(translate)));
+}
+
+QByteArray WorkerClient::request(Frame translate) {
     const quint64 id = ++m_next_id;
     translate.id = id;
     // Encoded once, and kept as its UTF-8 for a second try: the text itself is freed at once.
-    const QByteArray request = worker::encoded(translate);
+    QByteArray request = worker::encoded(translate);
     translate = {};
     QString why;
     QString where;
@@ -224,7 +233,10 @@ QString WorkerClient::request(Frame translate) {
         if (!m_process) start();
         if (m_process) m_process->write(request);
         Outcome outcome = wait_for(id);
-        if (auto* translation = std::get_if<QString>(&outcome)) return std::move(*translation);
+        if (auto* translation = std::get_if<worker::Utf8Pieces>(&outcome)) {
+            request = QByteArray();
+            return translation->take_bytes();
+        }
         if (auto* failure = std::get_if<TranslationFailure>(&outcome)) {
             // What failed may have left work behind in the worker (a stage looping for ever):
             // the next text gets a fresh one, and nothing of this failure stays.

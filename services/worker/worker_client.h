@@ -39,6 +39,7 @@ public:
     Q_DISABLE_COPY_MOVE(WorkerClient)
 
     QString translate(QString text, const QString& target_language) override;
+    QByteArray translate_utf8(QByteArray text, const QString& target_language) override;
     // text through one of Apertium's pairs as it is, its language not judged (as Apertium's own
     // command takes it), in the worker as any text.
     QString translate_through(QString text, const QString& pair);
@@ -51,9 +52,9 @@ private:
     struct WorkerEnded {
         QString why;
     };
-    using Outcome = std::variant<QString, TranslationFailure, WorkerEnded>;
+    using Outcome = std::variant<worker::Utf8Pieces, TranslationFailure, WorkerEnded>;
 
-    QString request(worker::Frame translate);
+    QByteArray request(worker::Frame translate);
     void start();
     void send(const worker::Frame& frame);
     Outcome wait_for(quint64 id);

@@ -37,7 +37,55 @@ std::optional<Frame> header_of(QByteArrayView header) {
 
 }  // namespace
 
-QByteArray encoded(const Frame& frame) {
+Utf8Pieces::Utf8Pieces(QByteArray whole) : m_size(whole.size()) {
+    if (!whole.isEmpty()) m_pieces.push_back(std::move(whole));
+}
+
+void Utf8Pieces::append(QByteArrayView bytes) {
+    // Arrivals of a few kilobytes are gathered into pieces of about a mebibyte.
+    constexpr qsizetype piece_bytes = 1024 * 1024;
+    const bool fits =
+        !m_pieces.empty() && (m_pieces.back().size() < piece_bytes ||
+                              m_pieces.back().capacity() - m_pieces.back().size() >= bytes.size());
+    if (!fits) m_pieces.emplace_back();
+    m_pieces.back().append(bytes);
+    m_size += bytes.size();
+}
+
+void Utf8Pieces::reserve(qsizetype bytes) {
+    m_pieces.emplace_back().reserve(bytes);
+}
+
+QString Utf8Pieces::take_text() {
+    QStringDecoder from_utf8 = utf8_decoder();
+    // Room for the longest text the bytes can make, of which the pages it does not take are
+    // never touched.
+    QString text(from_utf8.requiredSpace(m_size), Qt::Uninitialized);
+    QChar* end = text.data();
+    for (QByteArray& piece : m_pieces)
+        end = from_utf8.appendToBuffer(end, std::exchange(piece, {}));
+    text.truncate(end - text.constData());
+    *this = {};
+    return text;
+}
+
+QByteArray Utf8Pieces::take_bytes() {
+    if (m_pieces.size() == 1) {
+        QByteArray whole = std::move(m_pieces.front());
+        *this = {};
+        return whole;
+    }
+    QByteArray bytes;
+    bytes.reserve(m_size);
+    for (QByteArray& piece : m_pieces) bytes.append(std::exchange(piece, {}));
+    *this = {};
+    return bytes;
+}
+
+namespace {
+
+// The frame's length and header, for a text of text_bytes that follows them.
+QByteArray head_of(const Frame& frame, qsizetype text_bytes, qsizetype room_for_text) {
     QCborMap map;
     map.insert(QStringLiteral("kind"), static_cast<qint64>(frame.kind));
     if (frame.id != 0) map.insert(QStringLiteral("id"), static_cast<qint64>(frame.id));
@@ -47,13 +95,34 @@ QByteArray encoded(const Frame& frame) {
     if (frame.total != 0) map.insert(QStringLiteral("total"), frame.total);
     if (!frame.fields.isEmpty()) map.insert(QStringLiteral("fields"), frame.fields);
     const QByteArray header = map.toCborValue().toCbor();
+    QByteArray bytes;
+    bytes.reserve(8 + header.size() + room_for_text);
+    bytes.resize(8);
+    qToBigEndian(static_cast<quint32>(4 + header.size() + text_bytes), bytes.data());
+    qToBigEndian(static_cast<quint32>(header.size()), bytes.data() + 4);
+    bytes.append(header);
+    return bytes;
+}
+
+}  // namespace
+
+QByteArray encoded_head(const Frame& frame) {
+    return head_of(frame, frame.utf8.size(), 0);
+}
+
+QByteArray encoded(const Frame& frame) {
+    if (!frame.utf8.empty()) {
+        QByteArray bytes = head_of(frame, frame.utf8.size(), frame.utf8.size());
+        for (const QByteArray& piece : frame.utf8.pieces()) bytes.append(piece);
+        return bytes;
+    }
     // One buffer, the text converted straight into it: room for the longest UTF-8 it can take,
     // of which the pages it does not take are never touched.
     QStringEncoder to_utf8(QStringEncoder::Utf8);
-    const qsizetype text_at = 8 + header.size();
-    QByteArray bytes(text_at + to_utf8.requiredSpace(frame.text.size()), Qt::Uninitialized);
-    qToBigEndian(static_cast<quint32>(header.size()), bytes.data() + 4);
-    std::copy(header.begin(), header.end(), bytes.begin() + 8);
+    const qsizetype room = to_utf8.requiredSpace(frame.text.size());
+    QByteArray bytes = head_of(frame, 0, room);
+    const qsizetype text_at = bytes.size();
+    bytes.resize(text_at + room);
     const char* end = to_utf8.appendToBuffer(bytes.data() + text_at, frame.text);
     bytes.truncate(end - bytes.constData());
     qToBigEndian(static_cast<quint32>(bytes.size() - 4), bytes.data());
@@ -91,21 +160,29 @@ bool FrameReader::start_frame(QByteArrayView& bytes) {
     m_head = QByteArray();
     if (!m_frame) return !(m_broken = true);
     m_text_left = static_cast<qint64>(size) - 4 - header_size;
-    // Room for the longest text its bytes can make, of which the pages it does not take are
-    // never touched.
-    m_frame->text = QString(m_decoder.requiredSpace(m_text_left), Qt::Uninitialized);
+    m_as_utf8 = std::ranges::find(m_kept_as_utf8, m_frame->kind) != m_kept_as_utf8.end();
+    // Room for the text: its bytes in one piece, or the longest text they can make, of which
+    // the pages it does not take are never touched.
+    if (m_as_utf8)
+        m_frame->utf8.reserve(m_text_left);
+    else
+        m_frame->text = QString(m_decoder.requiredSpace(m_text_left), Qt::Uninitialized);
     m_text_size = 0;
     return true;
 }
 
 void FrameReader::take_text(Frame& frame, QByteArrayView& bytes) {
     const qsizetype taken = static_cast<qsizetype>(std::min<qint64>(m_text_left, bytes.size()));
-    QChar* const start = frame.text.data();
-    m_text_size = m_decoder.appendToBuffer(start + m_text_size, bytes.first(taken)) - start;
+    if (m_as_utf8) {
+        frame.utf8.append(bytes.first(taken));
+    } else {
+        QChar* const start = frame.text.data();
+        m_text_size = m_decoder.appendToBuffer(start + m_text_size, bytes.first(taken)) - start;
+    }
     bytes = bytes.sliced(taken);
     m_text_left -= taken;
     if (m_text_left > 0) return;
-    frame.text.truncate(m_text_size);
+    if (!m_as_utf8) frame.text.truncate(m_text_size);
     m_decoder.resetState();  // a text of the program's own never ends inside a character
     m_frames.push_back(std::move(frame));
     m_frame.reset();

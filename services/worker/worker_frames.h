@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "plain_text.h"
+
 #include <QByteArray>
 #include <QCborMap>
 #include <QString>
 #include <QStringDecoder>
+#include <initializer_list>
 #include <optional>
 #include <vector>
 
@@ -14,6 +17,31 @@
 // settings once, then texts to translate or translate ahead; the worker answers each text with its
 // translation or its failure, and tells progress between.
 namespace worker {
+
+// A text kept as its UTF-8 bytes, in the pieces they came in: made into one text or one array
+// of bytes a piece at a time, each piece freed once taken, so that a large text is never held
+// whole twice.
+class Utf8Pieces {
+public:
+    Utf8Pieces() = default;
+    explicit Utf8Pieces(QByteArray whole);
+
+    // Room for bytes in one piece, when their size is known ahead: then they are never joined.
+    void reserve(qsizetype bytes);
+    void append(QByteArrayView bytes);
+    bool empty() const { return m_size == 0; }
+    qsizetype size() const { return m_size; }
+    const std::vector<QByteArray>& pieces() const { return m_pieces; }
+
+    // The text decoded (a byte that is no UTF-8 as U+FFFD), or its bytes joined; nothing is
+    // left.
+    QString take_text();
+    QByteArray take_bytes();
+
+private:
+    std::vector<QByteArray> m_pieces;
+    qsizetype m_size = 0;
+};
 
 struct Frame {
     enum class Kind {
@@ -34,6 +62,9 @@ struct Frame {
     Kind kind = Kind::Translate;
     quint64 id = 0;
     QString text;
+    // The text as its UTF-8 instead, for the kinds a reader was told to keep so and for a frame
+    // sent so; text is empty then.
+    Utf8Pieces utf8;
     QString target;
     QString through;
     qint64 done = 0;
@@ -56,11 +87,17 @@ inline Frame frame_of(Frame::Kind kind, quint64 id = 0, QString text = {}, QStri
 
 // The frame's bytes, its length before it.
 QByteArray encoded(const Frame& frame);
+// Those of a frame whose text is its utf8 up to the text, which follows them as its pieces.
+QByteArray encoded_head(const Frame& frame);
 
 // Frames out of a stream of bytes that arrive in any pieces. A frame's text is decoded as its
-// bytes come, into the frame's text itself: a large text is never held as bytes too.
+// bytes come, into the frame's text itself, so a large text is never held as bytes too; or, for
+// the kinds the reader is told to keep so, kept as its bytes in utf8.
 class FrameReader {
 public:
+    explicit FrameReader(std::initializer_list<Frame::Kind> kept_as_utf8 = {})
+        : m_kept_as_utf8(kept_as_utf8) {}
+
     // Takes bytes; false once they hold what is no frame (the peer is not the program's own).
     bool add(const QByteArray& bytes);
     // The frames complete so far, in order, taken out.
@@ -70,12 +107,14 @@ private:
     bool start_frame(QByteArrayView& bytes);
     void take_text(Frame& frame, QByteArrayView& bytes);
 
+    std::vector<Frame::Kind> m_kept_as_utf8;
     QByteArray m_head;  // of the next frame, until its header is whole
     // The frame whose text is arriving, and how many of its bytes are yet to come.
     std::optional<Frame> m_frame;
     qint64 m_text_left = 0;
+    bool m_as_utf8 = false;     // its text is kept as bytes
     qsizetype m_text_size = 0;  // of its text so far, in UTF-16 units
-    QStringDecoder m_decoder{QStringDecoder::Utf8};
+    QStringDecoder m_decoder = utf8_decoder();
     std::vector<Frame> m_frames;
     bool m_broken = false;
 };

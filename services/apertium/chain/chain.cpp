@@ -58,7 +58,7 @@ void Chain::progress_news(TextId id, qint64 bytes_done) {
         emit progressed(id, bytes_done);
 }
 
-void Chain::translated_news(TextId id, const QString& translation) {
+void Chain::translated_news(TextId id, const QByteArray& translation) {
     if (forget(id)) emit translated(id, translation);
 }
 

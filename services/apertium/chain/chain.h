@@ -56,7 +56,7 @@ public:
 signals:
     // bytes_done of the text's UTF-8 bytes have come out of the last stage.
     void progressed(apertium::Chain::TextId id, qint64 bytes_done);
-    void translated(apertium::Chain::TextId id, QString translation);
+    void translated(apertium::Chain::TextId id, QByteArray translation);
     // The stream of an Answer::stream text; whole_pipeline when the chain is the pair's whole
     // pipeline rather than its analyser.
     void answered(apertium::Chain::TextId id, QByteArray stream, bool whole_pipeline);
@@ -71,7 +71,7 @@ signals:
 private:
     // What the thread that runs it tells, on this chain's thread.
     void progress_news(TextId id, qint64 bytes_done) override;
-    void translated_news(TextId id, const QString& translation) override;
+    void translated_news(TextId id, const QByteArray& translation) override;
     void answered_news(TextId id, const QByteArray& stream, bool whole_pipeline) override;
     void failed_news(TextId id, const QString& description) override;
     void handed_back_news(const std::vector<TextId>& ids) override;

@@ -17,7 +17,7 @@ class ChainNews : public QObject {
 public:
     // bytes_done of the text's UTF-8 bytes have come out of the last stage.
     virtual void progress_news(ChainTextId id, qint64 bytes_done) = 0;
-    virtual void translated_news(ChainTextId id, const QString& translation) = 0;
+    virtual void translated_news(ChainTextId id, const QByteArray& translation) = 0;
     virtual void answered_news(ChainTextId id, const QByteArray& stream, bool whole_pipeline) = 0;
     virtual void failed_news(ChainTextId id, const QString& description) = 0;
     // Texts it will not translate, through no fault of theirs, in the order given.

@@ -40,7 +40,7 @@ QString TranslationAssembly::original_text(qsizetype begin, qsizetype end) const
 
 TranslationAssembly::TranslationAssembly(QByteArray original, QString pair)
     : m_original(std::move(original)), m_pair(std::move(pair)) {
-    m_translation.reserve(m_original.size() + m_original.size() / 4);
+    m_translation.reserve(m_original.size() + m_original.size() / 4);  // most pairs' growth
 }
 
 void TranslationAssembly::take(QByteArrayView piece, const std::vector<qsizetype>& cuts_at) {
@@ -90,8 +90,8 @@ void TranslationAssembly::end_line() {
         return;
     }
     const QString original_line = original_text(m_original_at, end);
-    m_translation += with_line_edges(original_line, m_line);
-    m_translation += u'\n';
+    m_translation += with_line_edges(original_line, m_line).toUtf8();
+    m_translation += '\n';
     m_original_at = end + 1;
     m_line.clear();
 }
@@ -115,7 +115,8 @@ TranslationAssembly::Outcome TranslationAssembly::finish() {
     if (!m_has_content && words::any_in(original_text(0, m_original.size())))
         return {std::nullopt,
                 u"The %1 pair gave no translation for a text with words."_s.arg(m_pair)};
-    m_translation += with_line_edges(original_text(m_original_at, m_original.size()), m_line);
+    m_translation +=
+        with_line_edges(original_text(m_original_at, m_original.size()), m_line).toUtf8();
     m_line.clear();
     return {std::move(m_translation), {}};
 }

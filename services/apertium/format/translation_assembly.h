@@ -11,7 +11,8 @@ namespace apertium {
 // A text's translation made from a pair's answer as the answer comes out of the chain's last
 // stage: the stream taken back to text a piece at a time (between two cut marks, where it can be
 // cut between tokens), and each line given the input line's exact layout as soon as it is whole.
-// So a long text is never held as a stream, nor twice as text. The answer is checked as a whole:
+// So a long text is never held as a stream, nor twice as text: the translation is made in
+// UTF-8, as the original is held. The answer is checked as a whole:
 // Apertium keeps every line, and gives words for a text with words.
 class TranslationAssembly {
 public:
@@ -24,7 +25,7 @@ public:
 
     // The answer is whole: the translation, or why there is none.
     struct Outcome {
-        std::optional<QString> translation;
+        std::optional<QByteArray> translation;  // UTF-8
         QString failure;
     };
     Outcome finish();
@@ -41,7 +42,7 @@ private:
     QByteArray m_stream;  // since the last cut
     bool m_opening_frame_gone = false;
     QString m_line;  // the translation's line that is not whole yet
-    QString m_translation;
+    QByteArray m_translation;
     qsizetype m_lines_ended = 0;
     bool m_has_content = false;  // anything but layout
     bool m_too_many_lines = false;

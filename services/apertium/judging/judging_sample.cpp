@@ -9,8 +9,9 @@ QString judging_sample(const QString& text) {
     // Enough words to tell a language by, and a cost that no text can stretch: a cut at a word's
     // start, or inside a word longer than the sample. Composed as Unicode composes it, so that
     // a decomposed text reads as the same text does composed.
-    constexpr qsizetype sample_chars = 2000;
-    return words::start_of(text, sample_chars).toString().normalized(QString::NormalizationForm_C);
+    return words::start_of(text, judging_sample_chars)
+        .toString()
+        .normalized(QString::NormalizationForm_C);
 }
 
 }  // namespace apertium

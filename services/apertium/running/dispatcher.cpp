@@ -29,7 +29,7 @@ struct ApertiumDispatcher::Run {
     qint64 step_done = 0;  // of the step's bytes
     Chain* chain = nullptr;
     Chain::TextId text = 0;
-    std::optional<QString> translation;
+    std::optional<QByteArray> translation;  // UTF-8
     std::optional<TranslationFailure> failure;
     QEventLoop* waiting = nullptr;
     const Progress* progress = nullptr;  // of whoever waits
@@ -56,7 +56,7 @@ ApertiumDispatcher::RunId ApertiumDispatcher::start(QByteArray utf8,
     return id;
 }
 
-QString ApertiumDispatcher::wait(RunId run, const Progress& progress) {
+QByteArray ApertiumDispatcher::wait(RunId run, const Progress& progress) {
     const auto found = m_runs.find(run);
     Q_ASSERT(found != m_runs.end());
     Run& waited = *found->second;
@@ -154,7 +154,7 @@ void ApertiumDispatcher::progressed(Chain::TextId text, qint64 bytes_done) {
     report(*run);
 }
 
-void ApertiumDispatcher::translated(Chain::TextId text, const QString& translation) {
+void ApertiumDispatcher::translated(Chain::TextId text, const QByteArray& translation) {
     RunId id = 0;
     Run* run = run_of(text, &id);
     m_texts.erase(text);
@@ -164,7 +164,7 @@ void ApertiumDispatcher::translated(Chain::TextId text, const QString& translati
     if (run->step + 1 < run->route.size()) {
         // On through the next pair of the route, cut as its own language's text.
         ++run->step;
-        run->utf8 = translation.toUtf8();
+        run->utf8 = translation;
         run->section_ends = section_ends(run->utf8, run->route[run->step].source);
         submit_step(id, *run);
     } else {

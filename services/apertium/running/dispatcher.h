@@ -41,7 +41,7 @@ public:
     // translation; progress, when given, hears how far it is as it comes through. Throws
     // TranslationFailure when it failed, or when the event loop is ended from outside (the
     // program is quitting).
-    QString wait(RunId run, const Progress& progress = {});
+    QByteArray wait(RunId run, const Progress& progress = {});
 
     // Forgets a run that nobody will wait for; what it gives is thrown away.
     void drop(RunId run);
@@ -57,7 +57,7 @@ private:
     apertium::Chain* chain_for(const apertium::Mode& mode);
     apertium::Chain* new_chain(const apertium::Mode& mode);
     void progressed(apertium::Chain::TextId text, qint64 bytes_done);
-    void translated(apertium::Chain::TextId text, const QString& translation);
+    void translated(apertium::Chain::TextId text, const QByteArray& translation);
     void failed(apertium::Chain::TextId text, const QString& description);
     void handed_back(const std::vector<apertium::Chain::TextId>& texts);
     void retired(apertium::Chain* chain);
