@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "remembering_client.h"
 
-#include "plain_text.h"
-
 #include <QCryptographicHash>
 
 namespace {
@@ -39,7 +37,7 @@ std::optional<QByteArray> RememberingClient::key_of(QByteArrayView utf8,
 }
 
 QString RememberingClient::translate(QString text, const QString& target_language) {
-    return decode_utf8(translate_utf8(std::exchange(text, QString()).toUtf8(), target_language));
+    return translate_by_utf8(std::move(text), target_language);
 }
 
 QByteArray RememberingClient::translate_utf8(QByteArray text, const QString& target_language) {

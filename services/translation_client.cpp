@@ -14,6 +14,10 @@ QByteArray TranslationClient::translate_utf8(QByteArray text, const QString& tar
     return std::exchange(translation, {}).toUtf8();
 }
 
+QString TranslationClient::translate_by_utf8(QString text, const QString& target_language) {
+    return decode_utf8(translate_utf8(std::exchange(text, QString()).toUtf8(), target_language));
+}
+
 const Language& target_in(const LanguageTable& table, const QString& target_language) {
     const Language* target = table.find(target_language);
     if (!target) {

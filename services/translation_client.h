@@ -56,6 +56,9 @@ public:
     void report_download_to(Progress progress) { m_download = std::move(progress); }
 
 protected:
+    // translate() for a client that works in UTF-8: translate_utf8() between the encodings.
+    QString translate_by_utf8(QString text, const QString& target_language);
+
     void report_progress(qint64 done_bytes, qint64 total_bytes) const {
         if (m_progress) m_progress(done_bytes, total_bytes);
     }

@@ -251,11 +251,9 @@ private slots:
                 if (as_utf8) {
                     QVERIFY(frames[0].text.isEmpty());
                     QCOMPARE(worker::encoded(frames[0]), worker::encoded(translate));
-                    QByteArray sent = worker::encoded_head(frames[0]);
-                    for (const QByteArray& bytes_of : frames[0].utf8.pieces()) sent += bytes_of;
-                    QCOMPARE(sent, worker::encoded(translate));
-                    QCOMPARE(frames[0].utf8.take_text(), translate.text);
-                    QVERIFY(frames[0].utf8.empty());
+                    QCOMPARE(worker::encoded_head(frames[0]) + frames[0].utf8,
+                             worker::encoded(translate));
+                    QCOMPARE(decode_utf8(frames[0].utf8), translate.text);
                 } else {
                     QCOMPARE(frames[0].text, translate.text);
                 }
@@ -271,17 +269,6 @@ private slots:
                                   whereabouts.done));
             }
         }
-        // Pieces of a mebibyte that part a character, joined or decoded.
-        worker::Utf8Pieces pieces;
-        const QByteArray large = QByteArray(3 * 1024 * 1024 - 1, 'a') + "\xf0\x9f\x98\x80 end"_ba;
-        for (qsizetype at = 0; at < large.size(); at += 4096)
-            pieces.append(
-                QByteArrayView(large).sliced(at, std::min<qsizetype>(4096, large.size() - at)));
-        QCOMPARE(pieces.size(), large.size());
-        QVERIFY(pieces.pieces().size() > 1);
-        worker::Utf8Pieces copy = pieces;
-        QCOMPARE(copy.take_bytes(), large);
-        QCOMPARE(pieces.take_text(), QString::fromUtf8(large));
         for (const QByteArray& nonsense :
              {QByteArray("y\ny\ny\ny\n"), QByteArray("\0\0\0\2\xff\xff", 6),
               QByteArray("\0\0\0\1\x01", 5)}) {

@@ -72,7 +72,7 @@ std::vector<apertium::Mode> EmbeddedApertiumClient::installed_modes() const {
 }
 
 QString EmbeddedApertiumClient::translate(QString text, const QString& target_language) {
-    return decode_utf8(translate_utf8(std::exchange(text, QString()).toUtf8(), target_language));
+    return translate_by_utf8(std::move(text), target_language);
 }
 
 QByteArray EmbeddedApertiumClient::translate_utf8(QByteArray text, const QString& target_language) {
@@ -126,15 +126,14 @@ QByteArray EmbeddedApertiumClient::finish(Outcome outcome) {
 
 std::vector<apertium::Mode> EmbeddedApertiumClient::route(const QString& text,
                                                           const QString& target_language) {
-    target_in(languages(), target_language);  // an unknown target fails whatever the text
+    // An unknown target fails whatever the text.
+    const Language& target = target_in(languages(), target_language);
     if (!words::any_in(text)) return {};
-    return judged_route(text, target_language);
+    return judged_route(text, target);
 }
 
 std::vector<apertium::Mode> EmbeddedApertiumClient::judged_route(const QString& text,
-                                                                 const QString& target_language) {
-    const Language& target = target_in(languages(), target_language);
-
+                                                                 const Language& target) {
     const std::vector<apertium::Mode> modes = installed_modes();
     std::vector<apertium::Pair> pairs;
     pairs.reserve(modes.size());
@@ -166,10 +165,11 @@ std::vector<apertium::Mode> EmbeddedApertiumClient::judged_route(const QString& 
 
 EmbeddedApertiumClient::Outcome EmbeddedApertiumClient::start(QByteArray text,
                                                               const QString& target_language) {
-    target_in(languages(), target_language);  // an unknown target fails whatever the text
+    // An unknown target fails whatever the text.
+    const Language& target = target_in(languages(), target_language);
     if (!has_words(text)) return text;
     // Judged on its start, decoded: the text itself stays in UTF-8, at half the memory.
-    const std::vector<apertium::Mode> route = judged_route(judged_start(text), target_language);
+    const std::vector<apertium::Mode> route = judged_route(judged_start(text), target);
     if (route.empty()) return text;  // already in the target language
     return start_through(std::move(text), route);
 }

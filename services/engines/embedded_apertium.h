@@ -57,7 +57,7 @@ private:
     // Finds the route and starts the text on it. Throws TranslationFailure.
     Outcome start(QByteArray text, const QString& target_language);
     // The route of a text with words, judged on text or its start.
-    std::vector<apertium::Mode> judged_route(const QString& text, const QString& target_language);
+    std::vector<apertium::Mode> judged_route(const QString& text, const Language& target);
     RunId start_through(QByteArray utf8, const std::vector<apertium::Mode>& route);
     QByteArray finish(Outcome outcome);
 

@@ -86,11 +86,10 @@ void EngineWorker::handle(Frame frame) {
                 try {
                     // Moved in, so that the engine can free the text as soon as it has read it;
                     // in UTF-8 both ways, as it travels.
-                    QByteArray text = frame.utf8.take_bytes();
-                    answer.utf8 = worker::Utf8Pieces(
+                    answer.utf8 =
                         frame.through.isEmpty()
-                            ? m_client->translate_utf8(std::move(text), frame.target)
-                            : translate_through(std::move(text), frame.through));
+                            ? m_client->translate_utf8(std::move(frame.utf8), frame.target)
+                            : translate_through(std::move(frame.utf8), frame.through);
                 } catch (const TranslationFailure& failure) {
                     answer.kind = Frame::Kind::Failure;
                     answer.text = failure.description();
@@ -129,11 +128,11 @@ QByteArray EngineWorker::translate_through(QByteArray text, const QString& pair)
 void EngineWorker::send(const Frame& frame) const {
     // A text in UTF-8 goes out as it is, after its head: never copied into one buffer with it.
     const QByteArray head =
-        frame.utf8.empty() ? worker::encoded(frame) : worker::encoded_head(frame);
+        frame.utf8.isEmpty() ? worker::encoded(frame) : worker::encoded_head(frame);
     // From the chains' threads too: each frame goes whole.
     const std::scoped_lock lock(m_sending);
     write_all(head);
-    for (const QByteArray& piece : frame.utf8.pieces()) write_all(piece);
+    write_all(frame.utf8);
 }
 
 void EngineWorker::write_all(QByteArrayView bytes) const {

@@ -205,18 +205,18 @@ void WorkerClient::retire() {
 }
 
 QString WorkerClient::translate(QString text, const QString& target_language) {
-    return decode_utf8(translate_utf8(std::exchange(text, QString()).toUtf8(), target_language));
+    return translate_by_utf8(std::move(text), target_language);
 }
 
 QByteArray WorkerClient::translate_utf8(QByteArray text, const QString& target_language) {
     Frame translate = worker::frame_of(Frame::Kind::Translate, 0, {}, target_language);
-    translate.utf8 = worker::Utf8Pieces(std::move(text));
+    translate.utf8 = std::move(text);
     return request(std::move(translate));
 }
 
 QString WorkerClient::translate_through(QString text, const QString& pair) {
     Frame translate = worker::frame_of(Frame::Kind::Translate);
-    translate.utf8 = worker::Utf8Pieces(std::exchange(text, QString()).toUtf8());
+    translate.utf8 = std::exchange(text, QString()).toUtf8();
     translate.through = pair;
     return decode_utf8(request(std::move(translate)));
 }
@@ -233,9 +233,9 @@ QByteArray WorkerClient::request(Frame translate) {
         if (!m_process) start();
         if (m_process) m_process->write(request);
         Outcome outcome = wait_for(id);
-        if (auto* translation = std::get_if<worker::Utf8Pieces>(&outcome)) {
+        if (auto* translation = std::get_if<QByteArray>(&outcome)) {
             request = QByteArray();
-            return translation->take_bytes();
+            return std::move(*translation);
         }
         if (auto* failure = std::get_if<TranslationFailure>(&outcome)) {
             // What failed may have left work behind in the worker (a stage looping for ever):

@@ -52,7 +52,7 @@ private:
     struct WorkerEnded {
         QString why;
     };
-    using Outcome = std::variant<worker::Utf8Pieces, TranslationFailure, WorkerEnded>;
+    using Outcome = std::variant<QByteArray, TranslationFailure, WorkerEnded>;  // UTF-8
 
     QByteArray request(worker::Frame translate);
     void start();

@@ -37,51 +37,6 @@ std::optional<Frame> header_of(QByteArrayView header) {
 
 }  // namespace
 
-Utf8Pieces::Utf8Pieces(QByteArray whole) : m_size(whole.size()) {
-    if (!whole.isEmpty()) m_pieces.push_back(std::move(whole));
-}
-
-void Utf8Pieces::append(QByteArrayView bytes) {
-    // Arrivals of a few kilobytes are gathered into pieces of about a mebibyte.
-    constexpr qsizetype piece_bytes = 1024 * 1024;
-    const bool fits =
-        !m_pieces.empty() && (m_pieces.back().size() < piece_bytes ||
-                              m_pieces.back().capacity() - m_pieces.back().size() >= bytes.size());
-    if (!fits) m_pieces.emplace_back();
-    m_pieces.back().append(bytes);
-    m_size += bytes.size();
-}
-
-void Utf8Pieces::reserve(qsizetype bytes) {
-    m_pieces.emplace_back().reserve(bytes);
-}
-
-QString Utf8Pieces::take_text() {
-    QStringDecoder from_utf8 = utf8_decoder();
-    // Room for the longest text the bytes can make, of which the pages it does not take are
-    // never touched.
-    QString text(from_utf8.requiredSpace(m_size), Qt::Uninitialized);
-    QChar* end = text.data();
-    for (QByteArray& piece : m_pieces)
-        end = from_utf8.appendToBuffer(end, std::exchange(piece, {}));
-    text.truncate(end - text.constData());
-    *this = {};
-    return text;
-}
-
-QByteArray Utf8Pieces::take_bytes() {
-    if (m_pieces.size() == 1) {
-        QByteArray whole = std::move(m_pieces.front());
-        *this = {};
-        return whole;
-    }
-    QByteArray bytes;
-    bytes.reserve(m_size);
-    for (QByteArray& piece : m_pieces) bytes.append(std::exchange(piece, {}));
-    *this = {};
-    return bytes;
-}
-
 namespace {
 
 // The frame's length and header, for a text of text_bytes that follows them.
@@ -111,11 +66,8 @@ QByteArray encoded_head(const Frame& frame) {
 }
 
 QByteArray encoded(const Frame& frame) {
-    if (!frame.utf8.empty()) {
-        QByteArray bytes = head_of(frame, frame.utf8.size(), frame.utf8.size());
-        for (const QByteArray& piece : frame.utf8.pieces()) bytes.append(piece);
-        return bytes;
-    }
+    if (!frame.utf8.isEmpty())
+        return head_of(frame, frame.utf8.size(), frame.utf8.size()) + frame.utf8;
     // One buffer, the text converted straight into it: room for the longest UTF-8 it can take,
     // of which the pages it does not take are never touched.
     QStringEncoder to_utf8(QStringEncoder::Utf8);
@@ -161,8 +113,8 @@ bool FrameReader::start_frame(QByteArrayView& bytes) {
     if (!m_frame) return !(m_broken = true);
     m_text_left = static_cast<qint64>(size) - 4 - header_size;
     m_as_utf8 = std::ranges::find(m_kept_as_utf8, m_frame->kind) != m_kept_as_utf8.end();
-    // Room for the text: its bytes in one piece, or the longest text they can make, of which
-    // the pages it does not take are never touched.
+    // Room for the text: its bytes, or the longest text they can make, of which the pages it
+    // does not take are never touched.
     if (m_as_utf8)
         m_frame->utf8.reserve(m_text_left);
     else

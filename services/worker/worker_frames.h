@@ -18,31 +18,6 @@
 // translation or its failure, and tells progress between.
 namespace worker {
 
-// A text kept as its UTF-8 bytes, in the pieces they came in: made into one text or one array
-// of bytes a piece at a time, each piece freed once taken, so that a large text is never held
-// whole twice.
-class Utf8Pieces {
-public:
-    Utf8Pieces() = default;
-    explicit Utf8Pieces(QByteArray whole);
-
-    // Room for bytes in one piece, when their size is known ahead: then they are never joined.
-    void reserve(qsizetype bytes);
-    void append(QByteArrayView bytes);
-    bool empty() const { return m_size == 0; }
-    qsizetype size() const { return m_size; }
-    const std::vector<QByteArray>& pieces() const { return m_pieces; }
-
-    // The text decoded (a byte that is no UTF-8 as U+FFFD), or its bytes joined; nothing is
-    // left.
-    QString take_text();
-    QByteArray take_bytes();
-
-private:
-    std::vector<QByteArray> m_pieces;
-    qsizetype m_size = 0;
-};
-
 struct Frame {
     enum class Kind {
         Settings,  // program → worker: the engine and its settings (fields), first of all
@@ -64,7 +39,7 @@ struct Frame {
     QString text;
     // The text as its UTF-8 instead, for the kinds a reader was told to keep so and for a frame
     // sent so; text is empty then.
-    Utf8Pieces utf8;
+    QByteArray utf8;
     QString target;
     QString through;
     qint64 done = 0;
@@ -87,7 +62,7 @@ inline Frame frame_of(Frame::Kind kind, quint64 id = 0, QString text = {}, QStri
 
 // The frame's bytes, its length before it.
 QByteArray encoded(const Frame& frame);
-// Those of a frame whose text is its utf8 up to the text, which follows them as its pieces.
+// Those of a frame whose text is its utf8 up to the text, which follows them.
 QByteArray encoded_head(const Frame& frame);
 
 // Frames out of a stream of bytes that arrive in any pieces. A frame's text is decoded as its
